@@ -1,0 +1,20 @@
+// The detection call with its counting policy exposed, for tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ostrevik.h"
+
+namespace trelvanic {
+
+enum class Counting {
+  automatic,  // on the thread pool where the work pays for it
+  serial,     // on the calling thread alone
+  parallel,   // always on the thread pool, in pieces as small as practical
+};
+
+languageScores detect(const std::string& text, bool allLanguages, std::int32_t maxResults,
+                      float sampleRatio, Counting counting);
+
+}  // namespace trelvanic

@@ -1,0 +1,32 @@
+// Every lexicon exactly as listed, repeats and order kept. Not part of the
+// product: the tests check the generated tables against it, and the
+// reference engine under bench/ builds its containers from it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "engine/lexicons/lexicon_tables.h"
+
+namespace trelvanic::lexicons {
+
+class ListedEntries {
+ public:
+  template <std::size_t N>
+  constexpr ListedEntries(const std::string_view (&entries)[N]) : data_(entries), size_(N) {}
+
+  constexpr const std::string_view* begin() const { return data_; }
+  constexpr const std::string_view* end() const { return data_ + size_; }
+  constexpr std::size_t size() const { return size_; }
+  constexpr std::string_view operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  const std::string_view* data_;
+  std::size_t size_;
+};
+
+// Indexed like kLanguages.
+extern const std::array<ListedEntries, kLanguageCount> kListings;
+
+}  // namespace trelvanic::lexicons

@@ -1,0 +1,58 @@
+// Types of the generated lexicon tables (see generate.py).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace trelvanic::lexicons {
+
+enum class LexiconKind : std::uint8_t { stopWords, scriptTokens };
+
+// One row of the language catalogue.
+struct Language {
+  std::string_view code;
+  std::string_view name;
+  LexiconKind kind;
+  bool alwaysBuilt;            // built in every call, not only with all languages
+  std::int32_t buildSequence;  // 1 to 78
+  std::int32_t listed;         // entries as listed
+  std::int32_t distinct;       // different entries among them
+};
+
+// A set of languages, one bit per catalogue index.
+struct LanguageSet {
+  std::uint64_t low;
+  std::uint64_t high;
+
+  constexpr bool contains(std::size_t language) const {
+    return ((language < 64 ? low >> language : high >> (language - 64)) & 1u) != 0;
+  }
+};
+
+// A run of bytes or ids inside one of the flat arrays.
+struct Slice {
+  std::uint32_t offset;
+  std::uint32_t length;
+};
+
+struct WordKey {
+  std::uint32_t offset;  // into kWordBytes
+  std::uint16_t length;
+  std::uint16_t languageSet;  // into kLanguageSets
+};
+
+struct TrieNode {
+  std::uint32_t firstEdge;
+  std::uint32_t edgeCount;
+  std::uint32_t fail;    // longest proper suffix that is also a trie node
+  std::int32_t token;    // token ending here, or -1
+  std::int32_t report;   // nearest node on the fail chain (this one included) that ends a token, or -1
+};
+
+struct TrieEdge {
+  std::uint32_t codePoint;
+  std::uint32_t target;
+};
+
+}  // namespace trelvanic::lexicons

@@ -1,0 +1,146 @@
+#include "engine/ostrevik.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+
+#include "engine/code_points.h"
+#include "engine/detect.h"
+#include "engine/lexicons/lexicon_tables.h"
+#include "engine/parallel.h"
+#include "engine/script_test.h"
+#include "engine/script_tokens.h"
+#include "engine/text_limits.h"
+#include "engine/word_hits.h"
+
+namespace trelvanic {
+namespace {
+
+using lexicons::kLanguageCount;
+using lexicons::kLanguages;
+using lexicons::LexiconKind;
+
+// Below this many word draws in all, the thread pool costs more than it saves.
+constexpr std::int64_t kParallelDraws = 1 << 16;
+// Bytes of text per piece of the token scan on the thread pool.
+constexpr std::size_t kScanChunkBytes = std::size_t{1} << 18;
+// Piece size of the token scan when parallel counting is forced.
+constexpr std::size_t kSmallestScanChunk = 64;
+
+void checkSampleRatio(float sampleRatio) {
+  const double ratio = sampleRatio;
+  if (ratio > 1.0 || ratio < 0.0 || std::isnan(ratio)) {
+    std::cout << "Error: The sampleRatio must be between 0.0 and 1.0" << std::endl;
+    throw std::runtime_error("Error: The sampleRatio must be between 0.0 and 1.0.\n");
+  }
+}
+
+std::int32_t checkLength(std::size_t codePoints) {
+  const std::int32_t codePointCount = checkedCount(codePoints, "characters");
+  if (codePointCount < kMinTextLength) {
+    std::cout << "Error: The input string must be longer than " << kMinTextLength << " characters."
+              << std::endl;
+    throw std::runtime_error("Error: The input string length must be longer than:" +
+                             std::to_string(kMinTextLength));
+  }
+  return codePointCount;
+}
+
+// The catalogue indexes of the languages scored on a path, in code order.
+struct Path {
+  std::array<std::size_t, kLanguageCount> languages;
+  std::size_t size = 0;
+};
+
+Path pathLanguages(LexiconKind kind, bool allLanguages) {
+  Path path{};
+  for (std::size_t language = 0; language < kLanguageCount; ++language) {
+    if (kLanguages[language].kind == kind && (allLanguages || kLanguages[language].alwaysBuilt)) {
+      path.languages[path.size++] = language;
+    }
+  }
+  return path;
+}
+
+// The row limit: at most the path's number of languages; negative means all.
+std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize) {
+  return maxResults < 0 ? pathSize : std::min(static_cast<std::size_t>(maxResults), pathSize);
+}
+
+// Rows for the languages scoring above 0, best first, equal scores in code
+// order, at most limit of them.
+languageScores rank(const Path& path, const std::array<double, kLanguageCount>& scores, std::size_t limit) {
+  std::array<std::size_t, kLanguageCount> order = path.languages;
+  const auto end = order.begin() + static_cast<std::ptrdiff_t>(path.size);
+  std::stable_sort(order.begin(), end, [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
+  languageScores rows;
+  for (auto language = order.begin(); language != end && rows.size() < limit && scores[*language] > 0.0;
+       ++language) {
+    rows.emplace_back(kLanguages[*language].name, scores[*language]);
+  }
+  return rows;
+}
+
+std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, const Path& path,
+                                                   Counting counting) {
+  const std::size_t chunkBytes = counting == Counting::serial     ? std::numeric_limits<std::size_t>::max()
+                                 : counting == Counting::parallel ? kSmallestScanChunk
+                                                                  : kScanChunkBytes;
+  const TokenSet found = findTokens(text, chunkBytes);
+  std::array<double, kLanguageCount> scores{};
+  for (std::size_t i = 0; i < path.size; ++i) {
+    const std::size_t language = path.languages[i];
+    const double hitCount = countScriptTokens(language, found);
+    scores[language] = 100.0 * hitCount / static_cast<double>(kLanguages[language].listed);
+  }
+  return scores;
+}
+
+std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float sampleRatio,
+                                                 const Path& path, Counting counting) {
+  const std::vector<std::uint16_t> words = textWords(text);
+  const std::int32_t wordCount = checkedCount(words.size(), "words");
+  const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
+  const bool parallel = counting == Counting::parallel ||
+                        (counting == Counting::automatic &&
+                         static_cast<std::int64_t>(path.size) * sampleCount >= kParallelDraws);
+
+  std::array<std::int32_t, kLanguageCount> hitCounts{};
+  forEachIndex(path.size, parallel, [&](std::size_t i) {
+    const std::size_t language = path.languages[i];
+    hitCounts[language] = countWordHits(language, sampleCount, words);
+  });
+
+  std::array<double, kLanguageCount> scores{};
+  for (std::size_t i = 0; i < path.size; ++i) {
+    const std::size_t language = path.languages[i];
+    scores[language] = 100.0 * hitCounts[language] / static_cast<double>(sampleCount);
+  }
+  return scores;
+}
+
+}  // namespace
+
+languageScores detect(const std::string& text, bool allLanguages, std::int32_t maxResults,
+                      float sampleRatio, Counting counting) {
+  checkSampleRatio(sampleRatio);
+  const std::int32_t codePointCount = checkLength(countCodePoints(text));
+  const bool useScriptPath = allLanguages && choosesScriptPath(countScriptHits(text, codePointCount));
+
+  const Path path = pathLanguages(useScriptPath ? LexiconKind::scriptTokens : LexiconKind::stopWords, allLanguages);
+  const std::size_t limit = rowLimit(maxResults, path.size);
+  const auto scores = useScriptPath ? scoreScriptPath(text, path, counting)
+                                    : scoreWordPath(text, sampleRatio, path, counting);
+  return rank(path, scores, limit);
+}
+
+languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t maxResults,
+                        float sampleRatio) {
+  return detect(text, allLanguages, maxResults, sampleRatio, Counting::automatic);
+}
+
+}  // namespace trelvanic
