@@ -216,11 +216,11 @@ TEST(Catalogue, WordLookupRefusesWhatNoListHolds) {
 }
 
 TEST(Catalogue, EntriesThatMatterToMatching) {
-  // Empty entries: an empty word is a stop word of exactly these three.
+  // Empty entries: an empty word is a stop word of exactly these four.
   const lexicons::LanguageSet empty = lexicons::kLanguageSets[languageSetOf("")];
   for (std::size_t index = 0; index < kLanguages.size(); ++index) {
     const bool expected = kLanguages[index].code == "bg" || kLanguages[index].code == "el" ||
-                          kLanguages[index].code == "kk";
+                          kLanguages[index].code == "kk" || kLanguages[index].code == "sl";
     EXPECT_EQ(empty.contains(index), expected) << kLanguages[index].code;
   }
   // Tajik entries hold inner and trailing spaces, kept as listed.
