@@ -1,0 +1,45 @@
+"""Fixtures: a runner for checks that need an interpreter of their own, and
+the paths that CTest hands over."""
+
+import json
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+
+@pytest.fixture
+def run_python():
+    """Runs a script in a fresh interpreter; returns (stdout, the JSON the
+    script printed as the last line of stderr)."""
+
+    def run(script, env_extra=None, env_drop=()):
+        env = {key: value for key, value in os.environ.items() if key not in env_drop}
+        env.update(env_extra or {})
+        completed = subprocess.run(
+            [sys.executable, "-c", textwrap.dedent(script)],
+            env=env,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            universal_newlines=True,
+            timeout=120,
+        )
+        assert completed.returncode == 0, completed.stderr
+        return completed.stdout, json.loads(completed.stderr.splitlines()[-1])
+
+    return run
+
+
+@pytest.fixture
+def env_path():
+    """The path held in an environment variable set by CTest; skips without it."""
+
+    def get(name):
+        path = os.environ.get(name)
+        if not path:
+            pytest.skip(name + " is not set (the test runs under CTest)")
+        return path
+
+    return get
