@@ -14,19 +14,31 @@ namespace {
 using lexicons::kTrieEdges;
 using lexicons::kTrieNodes;
 
+// The root's transition on codePoint, from the direct table.
+std::uint32_t rootStep(std::uint32_t codePoint) {
+  const std::uint32_t block = codePoint >> lexicons::kRootPageBits;
+  if (block >= lexicons::kRootBlockCount) return 0;
+  const std::uint32_t page = lexicons::kRootBlocks[block];
+  return lexicons::kRootTargets[(page << lexicons::kRootPageBits) +
+                                (codePoint & ((1u << lexicons::kRootPageBits) - 1))];
+}
+
 // The automaton's state after reading codePoint in state.
 std::uint32_t step(std::uint32_t state, std::uint32_t codePoint) {
-  for (;;) {
+  // Below the root, nodes have few edges: a short scan beats a binary search.
+  constexpr std::uint32_t kLinearEdges = 8;
+  for (; state != 0; state = kTrieNodes[state].fail) {
     const lexicons::TrieNode& node = kTrieNodes[state];
     const auto first = kTrieEdges.begin() + node.firstEdge;
     const auto last = first + node.edgeCount;
-    const auto edge = std::lower_bound(first, last, codePoint, [](const lexicons::TrieEdge& e, std::uint32_t c) {
-      return e.codePoint < c;
-    });
+    const auto edge =
+        node.edgeCount <= kLinearEdges
+            ? std::find_if(first, last, [&](const lexicons::TrieEdge& e) { return e.codePoint >= codePoint; })
+            : std::lower_bound(first, last, codePoint,
+                               [](const lexicons::TrieEdge& e, std::uint32_t c) { return e.codePoint < c; });
     if (edge != last && edge->codePoint == codePoint) return edge->target;
-    if (state == 0) return 0;
-    state = node.fail;
   }
+  return rootStep(codePoint);
 }
 
 void scan(const char* begin, const char* end, TokenSet& found) {
@@ -61,7 +73,8 @@ std::size_t charactersBack(std::string_view text, std::size_t offset, int count)
 
 TokenSet findTokens(std::string_view text, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
-  const std::size_t chunkCount = (text.size() + chunkBytes - 1) / chunkBytes;
+  // Rounded up without overflow: chunkBytes may be the largest size_t.
+  const std::size_t chunkCount = text.size() / chunkBytes + (text.size() % chunkBytes != 0);
   std::vector<TokenSet> found(std::max<std::size_t>(chunkCount, 1));
   forEachIndex(chunkCount, chunkCount > 1, [&](std::size_t chunk) {
     injectFault();

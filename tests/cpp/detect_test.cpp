@@ -1,0 +1,236 @@
+// The detection call as a whole: argument checks and their messages, text
+// decoding, the length limit, the row limit and the order of the rows.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <utf8.h>
+
+#include "detect_support.h"
+#include "engine/detect.h"
+#include "engine/ostrevik.h"
+#include "engine/text_limits.h"
+
+namespace trelvanic {
+namespace {
+
+using test::blankJoined;
+using test::capture;
+using test::fullScores;
+using test::namesOf;
+using test::Outcome;
+using test::repeated;
+
+const std::string kRatioLine = "Error: The sampleRatio must be between 0.0 and 1.0\n";
+const std::string kRatioMessage = "Error: The sampleRatio must be between 0.0 and 1.0.\n";
+const std::string kLengthLine = "Error: The input string must be longer than 50 characters.\n";
+const std::string kLengthMessage = "Error: The input string length must be longer than:50";
+
+// Every word is a stop word of nb, nl and tr only, so the word path scores
+// exactly these three 100 whatever the draws.
+const std::string kHeleText = blankJoined("hele", 12);
+
+void expectThrown(const Outcome& outcome, const std::type_info& type, const std::string& message) {
+  ASSERT_NE(outcome.thrown, nullptr) << "nothing thrown";
+  EXPECT_EQ(outcome.thrown->name(), std::string(type.name()));
+  EXPECT_EQ(outcome.message, message);
+}
+
+TEST(ArgumentChecks, RatioFromZeroToOneIsAccepted) {
+  for (const float ratio : {0.0f, -0.0f, 1.0f, 0.25f, std::nextafter(0.0f, 1.0f)}) {
+    SCOPED_TRACE(ratio);
+    const Outcome outcome = capture([&] { return ostrevik(kHeleText, true, -1, ratio); });
+    EXPECT_EQ(outcome.thrown, nullptr) << outcome.message;
+    EXPECT_EQ(outcome.printed, "");
+    EXPECT_EQ(outcome.rows, fullScores({"nb", "nl", "tr"}));
+  }
+}
+
+TEST(ArgumentChecks, RatioOutsideZeroToOneIsRefused) {
+  const float refused[] = {std::nextafter(1.0f, 2.0f),
+                           -std::numeric_limits<float>::denorm_min(),
+                           -1.0f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
+  for (const float ratio : refused) {
+    SCOPED_TRACE(ratio);
+    const Outcome outcome = capture([&] { return ostrevik(kHeleText, true, 3, ratio); });
+    expectThrown(outcome, typeid(std::runtime_error), kRatioMessage);
+    EXPECT_EQ(outcome.printed, kRatioLine);
+  }
+}
+
+TEST(ArgumentChecks, ChecksRunInOrderRatioDecodingLength) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::string text;
+    float ratio;
+    const std::type_info& thrown;
+    std::string message;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"bad ratio, short text", "short", 2.0f, typeid(std::runtime_error), kRatioMessage, kRatioLine},
+      {"bad ratio, invalid UTF-8", repeated("a", 60) + "\xFF", nan, typeid(std::runtime_error), kRatioMessage,
+       kRatioLine},
+      {"bad ratio, short invalid UTF-8", "\xC0\xAF", -1.0f, typeid(std::runtime_error), kRatioMessage, kRatioLine},
+      {"invalid UTF-8, short text", "ab\xFF", 0.25f, typeid(utf8::invalid_utf8), "Invalid UTF-8", ""},
+      {"truncated, short text", "ab\xE4\xB8", 0.25f, typeid(utf8::not_enough_room), "Not enough space", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = capture([&] { return ostrevik(c.text, true, 3, c.ratio); });
+    expectThrown(outcome, c.thrown, c.message);
+    EXPECT_EQ(outcome.printed, c.printed);
+  }
+}
+
+TEST(Decoding, InvalidUtf8IsReportedByUtfcppsExceptions) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // put in the middle of a valid text unless at the end
+    bool atEnd;
+    const std::type_info& thrown;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"truncated two-byte sequence", "\xD0", true, typeid(utf8::not_enough_room), "Not enough space"},
+      {"truncated four-byte sequence", "\xF0\x9F\x98", true, typeid(utf8::not_enough_room), "Not enough space"},
+      {"overlong slash", "\xC0\xAF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+      {"overlong three-byte", "\xE0\x80\xAF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+      {"stray continuation byte", "\x80", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+      {"bad lead byte", "\xFF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+      {"lead byte without continuation", "\xE4\x41\x41", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+      {"surrogate", "\xED\xA0\x80", false, typeid(utf8::invalid_code_point), "Invalid code point"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, typeid(utf8::invalid_code_point), "Invalid code point"},
+  };
+  const std::string valid = repeated("a", 60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.atEnd ? valid + c.bytes : valid + c.bytes + valid;
+    for (const bool allLanguages : {false, true}) {
+      const Outcome outcome = capture([&] { return ostrevik(text, allLanguages, 3, 0.25f); });
+      expectThrown(outcome, c.thrown, c.message);
+      EXPECT_EQ(outcome.printed, "");
+    }
+  }
+}
+
+TEST(TextLength, FiftyCodePointsAreNeededWhateverTheirBytes) {
+  // ASCII, Cyrillic, the euro sign, an emoji and a CJK Extension B
+  // ideograph (inside the script ranges): one to four bytes each.
+  for (const char* character : {"a", "\xD0\xB6", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x80"}) {
+    SCOPED_TRACE(character);
+    for (const bool allLanguages : {false, true}) {
+      const Outcome refused = capture([&] { return ostrevik(repeated(character, 49), allLanguages, 3, 0.25f); });
+      expectThrown(refused, typeid(std::runtime_error), kLengthMessage);
+      EXPECT_EQ(refused.printed, kLengthLine);
+
+      const Outcome accepted = capture([&] { return ostrevik(repeated(character, 50), allLanguages, 3, 0.25f); });
+      EXPECT_EQ(accepted.thrown, nullptr) << accepted.message;
+      EXPECT_EQ(accepted.printed, "");
+      EXPECT_EQ(accepted.rows, languageScores{});  // one word, in no list; no token
+    }
+  }
+}
+
+TEST(TextLength, CountsAboveInt32AreRefused) {
+  constexpr std::size_t kMax = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(checkedCount(0, "words"), 0);
+  EXPECT_EQ(checkedCount(kMax, "words"), std::numeric_limits<std::int32_t>::max());
+  for (const std::size_t count : {kMax + 1, std::size_t{1} << 32, std::numeric_limits<std::size_t>::max()}) {
+    SCOPED_TRACE(count);
+    try {
+      checkedCount(count, "characters");
+      ADD_FAILURE() << "no exception";
+    } catch (const std::length_error& error) {
+      EXPECT_EQ(std::string(error.what()), "The input string has more than 2147483647 characters.");
+    }
+  }
+}
+
+TEST(Rows, MaxResultsLimitsTheRowsOfEqualScoresInCodeOrder) {
+  // "a" is a stop word of 21 always-built languages and of no further one.
+  const languageScores all = fullScores({"ca", "cs", "de", "en", "es", "fr", "ga", "gd", "hr", "hu", "it",
+                                         "lb", "lij", "lt", "pl", "pt", "ro", "sk", "sl", "sq", "yo"});
+  const std::string text = blankJoined("a", 30);
+  struct Case {
+    std::int32_t maxResults;
+    std::size_t rows;
+  };
+  const Case cases[] = {{0, 0},
+                        {1, 1},
+                        {5, 5},
+                        {21, 21},
+                        {22, 21},
+                        {42, 21},
+                        {43, 21},
+                        {69, 21},
+                        {70, 21},
+                        {std::numeric_limits<std::int32_t>::max(), 21},
+                        {-1, 21},
+                        {std::numeric_limits<std::int32_t>::min(), 21}};
+  for (const bool allLanguages : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "allLanguages " << allLanguages << ", maxResults " << c.maxResults);
+      EXPECT_EQ(ostrevik(text, allLanguages, c.maxResults, 0.25f),
+                languageScores(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows)));
+    }
+  }
+}
+
+TEST(Rows, ScriptPathHasAtMostNineRows) {
+  // Holds tokens of all nine script-token languages.
+  const std::string text = test::scriptPadding() + "一下이វាདུ་ค่อยໄປပါ";
+  const languageScores all = ostrevik(text, true, -1, 0.25f);
+  ASSERT_EQ(all.size(), 9u);
+  for (const std::int32_t maxResults : {9, 10, 42, 69, std::numeric_limits<std::int32_t>::max(),
+                                        std::numeric_limits<std::int32_t>::min()}) {
+    EXPECT_EQ(ostrevik(text, true, maxResults, 0.25f), all) << maxResults;
+  }
+  for (const std::int32_t maxResults : {0, 1, 8}) {
+    EXPECT_EQ(ostrevik(text, true, maxResults, 0.25f),
+              languageScores(all.begin(), all.begin() + maxResults))
+        << maxResults;
+  }
+}
+
+TEST(Rows, EqualScoresFollowCodeOrderNotNameOrder) {
+  // Norwegian (nb) before Dutch (nl) before Turkish (tr), though "Dutch"
+  // sorts first by name; the cut falls inside the group.
+  EXPECT_EQ(ostrevik(kHeleText, false, 3, 0.25f), fullScores({"nb", "nl", "tr"}));
+  EXPECT_EQ(ostrevik(kHeleText, false, 2, 0.25f), fullScores({"nb", "nl"}));
+  EXPECT_EQ(ostrevik(kHeleText, true, 1, 0.25f), fullScores({"nb"}));
+}
+
+TEST(Rows, WithoutAllLanguagesOnlyTheAlwaysBuiltLanguagesAppear) {
+  // Half of the words are ideographs, half the nb/nl/tr stop word "hele":
+  // with all languages the script test cannot miss the ideographs (chance
+  // (6/14)^50), without them each of the three languages hits on some of
+  // its 50 draws (each misses all with chance 2^-50).
+  const std::string text = blankJoined("一一一一一一一一 hele", 8);
+  const std::vector<std::string> wordRows = namesOf(ostrevik(text, false, -1, 0.25f));
+  EXPECT_EQ(std::set<std::string>(wordRows.begin(), wordRows.end()),
+            (std::set<std::string>{"Norwegian", "Dutch", "Turkish"}));
+
+  const std::vector<std::string> scriptRows = namesOf(ostrevik(text, true, -1, 0.25f));
+  EXPECT_EQ(std::set<std::string>(scriptRows.begin(), scriptRows.end()),
+            (std::set<std::string>{"Chinese-simplified", "Chinese-traditional", "Japanese"}));
+
+  // Text of script characters only: no row at all without all languages.
+  const std::string cjk = repeated("一下", 30);
+  EXPECT_EQ(ostrevik(cjk, false, -1, 0.25f), languageScores{});
+  // "на" is a stop word of seven further languages only.
+  EXPECT_EQ(ostrevik(blankJoined("на", 30), false, -1, 0.25f), languageScores{});
+}
+
+}  // namespace
+}  // namespace trelvanic
