@@ -27,9 +27,13 @@ using lexicons::LexiconKind;
 // Below this many word draws in all, the thread pool costs more than it saves.
 constexpr std::int64_t kParallelDraws = 1 << 16;
 // Bytes of text per piece of the token scan on the thread pool.
-constexpr std::size_t kScanChunkBytes = std::size_t{1} << 18;
+constexpr std::size_t kScanChunkBytes = std::size_t{1} << 15;
 // Piece size of the token scan when parallel counting is forced.
 constexpr std::size_t kSmallestScanChunk = 64;
+// Bytes of text per piece of the word lookup on the thread pool.
+constexpr std::size_t kWordChunkBytes = std::size_t{1} << 16;
+// Piece size of the word lookup when parallel counting is forced.
+constexpr std::size_t kSmallestWordChunk = 16;
 
 void checkSampleRatio(float sampleRatio) {
   const double ratio = sampleRatio;
@@ -102,7 +106,10 @@ std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, cons
 
 std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float sampleRatio,
                                                  const Path& path, Counting counting) {
-  const std::vector<std::uint16_t> words = textWords(text);
+  const std::size_t chunkBytes = counting == Counting::serial     ? std::numeric_limits<std::size_t>::max()
+                                 : counting == Counting::parallel ? kSmallestWordChunk
+                                                                  : kWordChunkBytes;
+  const std::vector<std::uint16_t> words = textWords(text, chunkBytes);
   const std::int32_t wordCount = checkedCount(words.size(), "words");
   const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
   const bool parallel = counting == Counting::parallel ||

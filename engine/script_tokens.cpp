@@ -11,11 +11,10 @@
 namespace trelvanic {
 namespace {
 
-using lexicons::kTrieEdges;
 using lexicons::kTrieNodes;
 
-// The root's transition on codePoint, from the direct table.
-std::uint32_t rootStep(std::uint32_t codePoint) {
+// The root's target for codePoint, from the direct table.
+std::uint16_t rootStep(std::uint32_t codePoint) {
   const std::uint32_t block = codePoint >> lexicons::kRootPageBits;
   if (block >= lexicons::kRootBlockCount) return 0;
   const std::uint32_t page = lexicons::kRootBlocks[block];
@@ -23,28 +22,29 @@ std::uint32_t rootStep(std::uint32_t codePoint) {
                                 (codePoint & ((1u << lexicons::kRootPageBits) - 1))];
 }
 
-// The automaton's state after reading codePoint in state.
-std::uint32_t step(std::uint32_t state, std::uint32_t codePoint) {
-  // Below the root, nodes have few edges: a short scan beats a binary search.
-  constexpr std::uint32_t kLinearEdges = 8;
-  for (; state != 0; state = kTrieNodes[state].fail) {
-    const lexicons::TrieNode& node = kTrieNodes[state];
-    const auto first = kTrieEdges.begin() + node.firstEdge;
-    const auto last = first + node.edgeCount;
-    const auto edge =
-        node.edgeCount <= kLinearEdges
-            ? std::find_if(first, last, [&](const lexicons::TrieEdge& e) { return e.codePoint >= codePoint; })
-            : std::lower_bound(first, last, codePoint,
-                               [](const lexicons::TrieEdge& e, std::uint32_t c) { return e.codePoint < c; });
-    if (edge != last && edge->codePoint == codePoint) return edge->target;
+// The target after reading codePoint in state, kReportsFlag included: the
+// resolved transition from the hash table, or else the root's.
+std::uint16_t step(std::uint16_t state, std::uint32_t codePoint) {
+  if (state != 0) {
+    constexpr std::size_t kSlotMask = (std::size_t{1} << lexicons::kStepSlotBits) - 1;
+    const std::uint64_t key = (std::uint64_t{state} << lexicons::kStepCodePointBits) | codePoint;
+    for (std::size_t slot = static_cast<std::size_t>((key * lexicons::kStepHashMultiplier) >>
+                                                     (64 - lexicons::kStepSlotBits));
+         ; slot = (slot + 1) & kSlotMask) {
+      const lexicons::TrieStep& entry = lexicons::kTrieSteps[slot];
+      if (entry.state == state && entry.codePoint == codePoint) return entry.target;
+      if (entry.state == 0) break;
+    }
   }
   return rootStep(codePoint);
 }
 
 void scan(const char* begin, const char* end, TokenSet& found) {
-  std::uint32_t state = 0;
+  std::uint16_t state = 0;
   for (const char* next = begin; next != end;) {
-    state = step(state, utf8::unchecked::next(next));
+    const std::uint16_t target = step(state, utf8::unchecked::next(next));
+    state = target & static_cast<std::uint16_t>(~lexicons::kReportsFlag);
+    if ((target & lexicons::kReportsFlag) == 0) continue;
     // Every token on the state's report chain occurs. A token already found
     // had its whole chain marked then, so the walk stops there.
     for (std::int32_t node = kTrieNodes[state].report;

@@ -5,6 +5,7 @@
 
 #include "engine/fault_injection.h"
 #include "engine/lexicons/lexicon_tables.h"
+#include "engine/parallel.h"
 #include "engine/random_int.h"
 #include "engine/split_text.h"
 #include "engine/text_limits.h"
@@ -12,10 +13,49 @@
 
 namespace trelvanic {
 
-std::vector<std::uint16_t> textWords(std::string_view text) {
-  std::vector<std::uint16_t> words;
-  words.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
-  forEachPiece(text, ' ', [&](std::string_view word) { words.push_back(languageSetOf(word)); });
+namespace {
+
+// Stretches of the text about chunkBytes long, each but the last ended by a
+// blank that belongs to neither: splitting each stretch and joining the
+// words gives the words of the whole text.
+std::vector<std::string_view> stretchesOf(std::string_view text, std::size_t chunkBytes) {
+  chunkBytes = std::max<std::size_t>(chunkBytes, 1);
+  std::vector<std::string_view> stretches;
+  while (text.size() > chunkBytes) {
+    const std::size_t blank = text.find(' ', chunkBytes);
+    if (blank == std::string_view::npos) break;
+    stretches.push_back(text.substr(0, blank));
+    text.remove_prefix(blank + 1);
+  }
+  stretches.push_back(text);
+  return stretches;
+}
+
+std::size_t blanks(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+}
+
+void lookUpWords(std::string_view text, std::uint16_t* out) {
+  forEachPiece(text, ' ', [&](std::string_view word) { *out++ = languageSetOf(word); });
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> textWords(std::string_view text, std::size_t chunkBytes) {
+  const std::vector<std::string_view> stretches = stretchesOf(text, chunkBytes);
+  if (stretches.size() == 1) {
+    std::vector<std::uint16_t> words(blanks(text) + 1);
+    lookUpWords(text, words.data());
+    return words;
+  }
+  // The first word of each stretch, from the blanks before it.
+  std::vector<std::size_t> firstWord(stretches.size() + 1);
+  forEachIndex(stretches.size(), true,
+               [&](std::size_t i) { firstWord[i + 1] = blanks(stretches[i]) + 1; });
+  for (std::size_t i = 1; i < firstWord.size(); ++i) firstWord[i] += firstWord[i - 1];
+  std::vector<std::uint16_t> words(firstWord.back());
+  forEachIndex(stretches.size(), true,
+               [&](std::size_t i) { lookUpWords(stretches[i], words.data() + firstWord[i]); });
   return words;
 }
 

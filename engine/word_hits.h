@@ -3,14 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
 namespace trelvanic {
 
 // The text's words, split at the blank (0x20) only, each held as the id of
-// the set of languages whose stop words include it.
-std::vector<std::uint16_t> textWords(std::string_view text);
+// the set of languages whose stop words include it. A text longer than
+// chunkBytes is cut at blanks into pieces of about that size, split and
+// looked up on the thread pool; the words keep the text's order.
+std::vector<std::uint16_t> textWords(std::string_view text,
+                                     std::size_t chunkBytes = std::numeric_limits<std::size_t>::max());
 
 // Draws per language: the single-precision product of the word count and the
 // ratio, truncated, and at least kMinTextLength.

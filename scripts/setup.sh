@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing trelvanic needs, idempotently:
-#   - Debian packages: utfcpp, oneTBB, GoogleTest, Google Benchmark (apt-get, as root);
+#   - Debian packages: utfcpp, oneTBB, GoogleTest, Google Benchmark, valgrind
+#     (apt-get, as root);
 #   - .venv: a virtual environment of CPython 3.8 with the build and test
 #     tools of requirements-dev.txt (pip, from PyPI).
 # CPython 3.8 is taken from $PYTHON if set, else from pyenv, else python3.8 on PATH.
@@ -11,7 +12,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 venv="$root/.venv"
 
 install_debian_packages() {
-  local wanted=(g++ libutfcpp-dev libtbb-dev libgtest-dev libbenchmark-dev)
+  local wanted=(g++ libutfcpp-dev libtbb-dev libgtest-dev libbenchmark-dev valgrind)
   local missing=()
   for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

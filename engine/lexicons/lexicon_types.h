@@ -43,16 +43,16 @@ struct WordKey {
 };
 
 struct TrieNode {
-  std::uint32_t firstEdge;
-  std::uint32_t edgeCount;
   std::uint32_t fail;    // longest proper suffix that is also a trie node
   std::int32_t token;    // token ending here, or -1
   std::int32_t report;   // nearest node on the fail chain (this one included) that ends a token, or -1
 };
 
-struct TrieEdge {
+// One transition of the token automaton, failure links resolved.
+struct TrieStep {
   std::uint32_t codePoint;
-  std::uint32_t target;
+  std::uint16_t state;   // 0: a free slot
+  std::uint16_t target;  // with kReportsFlag when a token ends at the target
 };
 
 }  // namespace trelvanic::lexicons

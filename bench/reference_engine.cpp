@@ -1,0 +1,207 @@
+#include "bench/reference_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <execution>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <utf8.h>
+
+#include "engine/lexicons/lexicon_listing.h"
+#include "engine/lexicons/lexicon_tables.h"
+#include "engine/random_int.h"
+#include "engine/script_test.h"
+#include "engine/split_text.h"
+#include "engine/text_limits.h"
+
+namespace trelvanic::reference {
+namespace {
+
+using lexicons::kLanguageCount;
+using lexicons::kLanguages;
+using lexicons::kListings;
+using lexicons::LexiconKind;
+
+using LanguageNames = std::map<std::string, std::string>;
+using WordLexicon = std::map<std::string, std::unordered_set<std::string>>;
+using ScriptLexicon = std::map<std::string, std::vector<std::string>>;
+using HitCounts = std::map<std::string, double>;
+using ScoreRanks = std::map<double, std::vector<std::string>>;
+
+// The number of lists built in every call; the others only with allLanguages.
+constexpr std::size_t kAlwaysBuilt = 42;
+
+LanguageNames buildLanguageNames() {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const lexicons::Language& language : kLanguages) {
+    pairs.emplace_back(std::string(language.code), std::string(language.name));
+  }
+  return LanguageNames(pairs.begin(), pairs.end());
+}
+
+// Catalogue indexes in build sequence.
+std::vector<std::size_t> buildSequence() {
+  std::vector<std::size_t> order(kLanguageCount);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
+    return kLanguages[a].buildSequence < kLanguages[b].buildSequence;
+  });
+  return order;
+}
+
+void buildList(std::size_t language, WordLexicon& wordLexicon, ScriptLexicon& scriptLexicon) {
+  const std::vector<std::string> entries(kListings[language].begin(), kListings[language].end());
+  const std::string code(kLanguages[language].code);
+  if (kLanguages[language].kind == LexiconKind::stopWords) {
+    std::unordered_set<std::string>& words = wordLexicon[code];
+    words.clear();
+    for (const std::string& entry : entries) words.insert(entry);
+  } else {
+    scriptLexicon[code] = entries;
+  }
+}
+
+void buildLists(const std::vector<std::size_t>& sequence, std::size_t first, std::size_t last,
+                WordLexicon& wordLexicon, ScriptLexicon& scriptLexicon) {
+  for (std::size_t position = first; position < last; ++position) {
+    buildList(sequence[position], wordLexicon, scriptLexicon);
+  }
+}
+
+void addHit(std::mutex& countMutex, HitCounts& hitCounts, const std::string& code) {
+  const std::lock_guard<std::mutex> lock(countMutex);
+  hitCounts[code] += 1.0;
+}
+
+// One search over the whole text per listed token.
+struct CountScriptTokens {
+  const std::string& text;
+  std::mutex& countMutex;
+  HitCounts& hitCounts;
+
+  void operator()(const ScriptLexicon::value_type& entry) const {
+    const std::int32_t tokenCount = static_cast<std::int32_t>(entry.second.size());
+    for (std::int32_t i = 0; i < tokenCount; ++i) {
+      if (text.find(entry.second[static_cast<std::size_t>(i)]) != std::string::npos) {
+        addHit(countMutex, hitCounts, entry.first);
+      }
+    }
+  }
+};
+
+// sampleCount draws of the text's words per language.
+struct CountWordHits {
+  const std::int32_t& sampleCount;
+  const std::vector<std::string>& textWords;
+  const std::int32_t& wordCount;
+  std::mutex& countMutex;
+  HitCounts& hitCounts;
+
+  void operator()(const WordLexicon::value_type& entry) const {
+    for (std::int32_t i = 0; i < sampleCount; ++i) {
+      const std::string& word = textWords[static_cast<std::size_t>(randomInt(0, wordCount - 1))];
+      if (entry.second.find(word) != entry.second.end()) addHit(countMutex, hitCounts, entry.first);
+    }
+  }
+};
+
+// maxResults widened with its sign, compared unsigned, cut to the path's size.
+std::int32_t limitRows(std::int32_t maxResults, std::size_t pathSize) {
+  const auto widened = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxResults));
+  return widened > pathSize ? static_cast<std::int32_t>(pathSize) : maxResults;
+}
+
+}  // namespace
+
+languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t maxResults,
+                        float sampleRatio) {
+  const double ratio = sampleRatio;
+  if (ratio > 1.0 || ratio < 0.0 || std::isnan(ratio)) {
+    std::cout << "Error: The sampleRatio must be between 0.0 and 1.0" << std::endl;
+    throw std::runtime_error("Error: The sampleRatio must be between 0.0 and 1.0.\n");
+  }
+
+  std::u32string codePoints;
+  utf8::utf8to32(text.begin(), text.end(), std::back_inserter(codePoints));
+
+  std::int32_t scriptHits = 0;
+  bool useScriptPath = false;
+  const double scriptThreshold = 0.75;
+  const std::int32_t minTextLength = kMinTextLength;
+
+  LanguageNames languageNames = buildLanguageNames();
+  WordLexicon wordLexicon;
+  ScriptLexicon scriptLexicon;
+  HitCounts hitCounts;
+  ScoreRanks scoreRanks;
+  std::mutex countMutex;
+
+  const std::int32_t codePointCount = checkedCount(codePoints.size(), "characters");
+  if (codePointCount < minTextLength) {
+    std::cout << "Error: The input string must be longer than " << minTextLength << " characters."
+              << std::endl;
+    throw std::runtime_error("Error: The input string length must be longer than:" +
+                             std::to_string(minTextLength));
+  }
+
+  const std::vector<std::size_t> sequence = buildSequence();
+  buildLists(sequence, 0, kAlwaysBuilt, wordLexicon, scriptLexicon);
+
+  if (allLanguages) {
+    for (std::int32_t draw = 0; draw < minTextLength; ++draw) {
+      const char32_t codePoint = codePoints[static_cast<std::size_t>(randomInt(0, codePointCount - 1))];
+      if (inScriptRanges(static_cast<std::int32_t>(codePoint))) ++scriptHits;
+    }
+    buildLists(sequence, kAlwaysBuilt, kLanguageCount, wordLexicon, scriptLexicon);
+    const std::int32_t scriptPercent = scriptHits * 100 / minTextLength;
+    useScriptPath = static_cast<double>(scriptPercent) > scriptThreshold;
+  }
+
+  if (useScriptPath) {
+    maxResults = limitRows(maxResults, scriptLexicon.size());
+    std::for_each(std::execution::par, scriptLexicon.begin(), scriptLexicon.end(),
+                  CountScriptTokens{text, countMutex, hitCounts});
+    for (const auto& [code, tokens] : scriptLexicon) {
+      const double score = 100.0 * hitCounts[code] / static_cast<double>(tokens.size());
+      scoreRanks[score].push_back(languageNames[code]);
+    }
+  } else {
+    maxResults = limitRows(maxResults, wordLexicon.size());
+    std::vector<std::string> textWords = splitText(text, " ");
+    const std::int32_t wordCount = checkedCount(textWords.size(), "words");
+    const float product = static_cast<float>(wordCount) * sampleRatio;
+    // 2^31 words at ratio 1.0 round up past the largest int32_t.
+    const std::int32_t drawn = product < 2147483648.0f ? static_cast<std::int32_t>(product)
+                                                       : std::numeric_limits<std::int32_t>::max();
+    const std::int32_t sampleCount = std::max(drawn, minTextLength);
+    std::for_each(std::execution::par, wordLexicon.begin(), wordLexicon.end(),
+                  CountWordHits{sampleCount, textWords, wordCount, countMutex, hitCounts});
+    for (const auto& entry : wordLexicon) {
+      const double score = 100.0 * hitCounts[entry.first] / static_cast<double>(sampleCount);
+      scoreRanks[score].push_back(languageNames[entry.first]);
+    }
+    textWords = {};
+  }
+
+  languageScores result;
+  const auto limit = static_cast<std::size_t>(maxResults);
+  for (auto rank = scoreRanks.rbegin(); rank != scoreRanks.rend(); ++rank) {
+    if (result.size() >= limit || !(rank->first > 0.0)) break;
+    for (const std::string& name : rank->second) {
+      if (result.size() >= limit) break;
+      result.emplace_back(name, rank->first);
+    }
+  }
+  return result;
+}
+
+}  // namespace trelvanic::reference

@@ -1,0 +1,23 @@
+// A baseline detection engine that does everything the direct way: in every
+// call it builds the name table and the lexicons as ordered maps of strings
+// from the listed entries, decodes the whole text into code points, searches
+// the text once per script token, and counts every hit under one mutex.
+// Differential tests and benchmarks compare the product engine with it; it is
+// never linked into the Python module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ostrevik.h"
+
+namespace trelvanic::reference {
+
+// The same call as trelvanic::ostrevik: same rows, printed lines and
+// exceptions. Random draws come from the calling thread's generator
+// (trelvanic::randomInt) in the same order as the product's serial counting:
+// the 50 script-test draws, then each word language in code order.
+languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t maxResults,
+                        float sampleRatio);
+
+}  // namespace trelvanic::reference

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs the C++ tests under sanitizers, each build in a directory of its own:
+#   asan  build/asan  AddressSanitizer and UndefinedBehaviorSanitizer (g++),
+#                     the C++ tests (CTest label cpp)
+#   tsan  build/tsan  ThreadSanitizer (g++), the C++ tests, with oneTBB's
+#                     parallel_for replaced by tests/tsan/tbb/parallel_for.h on
+#                     std::threads: the distribution's libtbb is not
+#                     instrumented, and TSan would report every hand-off in it
+#   fuzz  build/fuzz  the libFuzzer target, ASan and UBSan (clang), for
+#                     $TRELVANIC_FUZZ_SECONDS seconds (default 60; CTest label fuzz)
+# Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (all three without arguments)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(asan tsan fuzz)
+
+bash "$root/scripts/setup.sh"
+PATH="$root/.venv/bin:$PATH"
+
+# clang with its runtimes: libclang-rt-dev follows the distribution's default
+# clang (libclang-rt-14-dev on Debian 12) and holds libFuzzer.
+install_clang() {
+  dpkg-query -W -f='${Status}\n' clang libclang-rt-dev 2>/dev/null | grep -c 'install ok installed' | grep -qx 2 && return
+  echo "sanitize: installing clang and libclang-rt-dev"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null
+}
+
+configure() {
+  local dir="$1"
+  shift
+  cmake -S "$root" -B "$root/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPython_EXECUTABLE="$root/.venv/bin/python" "$@" >/dev/null
+}
+
+# The C++ tests only: neither the module nor the Python suite is built or run.
+cpp_tests() {
+  local dir="$1" flags="$2"
+  configure "$dir" -DTRELVANIC_TESTS=ON -DTRELVANIC_MODULE=OFF \
+    -Dpybind11_DIR="$("$root/.venv/bin/python" -m pybind11 --cmakedir)" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
+  cmake --build "$root/build/$dir" --target cpp_tests
+  if [ "$dir" = tsan ] && nm -C "$root/build/tsan/tests/engine_tests" | grep 'tbb::detail::d1::start_for' >/dev/null; then
+    echo "sanitize: the TSan build runs oneTBB's parallel_for, not the stand-in of tests/tsan" >&2
+    exit 1
+  fi
+  ctest --test-dir "$root/build/$dir" -L cpp --output-on-failure -j "$(nproc)"
+}
+
+for build in "${builds[@]}"; do
+  echo "sanitize: $build"
+  case "$build" in
+    asan)
+      ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1" \
+      UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        cpp_tests asan "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
+      ;;
+    tsan)
+      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+        cpp_tests tsan "-fsanitize=thread -I$root/tests/tsan"
+      ;;
+    fuzz)
+      install_clang
+      configure fuzz -DCMAKE_CXX_COMPILER=clang++ -DTRELVANIC_FUZZ=ON -DTRELVANIC_MODULE=OFF \
+        -DTRELVANIC_FUZZ_SECONDS="${TRELVANIC_FUZZ_SECONDS:-60}"
+      cmake --build "$root/build/fuzz"
+      ctest --test-dir "$root/build/fuzz" -L fuzz --output-on-failure
+      ;;
+    *)
+      echo "sanitize: unknown build '$build' (asan, tsan or fuzz)" >&2
+      exit 2
+      ;;
+  esac
+done

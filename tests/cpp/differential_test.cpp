@@ -1,0 +1,331 @@
+// The product engine against the reference engine (bench/reference_engine.h),
+// which rebuilds every lexicon per call and searches the text once per token.
+// With the calling thread's generator seeded, the product's serial counting
+// and the reference draw the same numbers in the same order (the 50
+// script-test draws, then every word language in code order), so both give
+// identical rows; the script path has no random step once it is taken, so
+// there every counting mode of the product must agree with the reference.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <utf8.h>
+
+#include "bench/reference_engine.h"
+#include "engine/detect.h"
+#include "engine/lexicons/lexicon_listing.h"
+#include "engine/lexicons/lexicon_tables.h"
+#include "engine/random_int.h"
+
+namespace trelvanic {
+namespace {
+
+using lexicons::kLanguages;
+using lexicons::kListings;
+using lexicons::LexiconKind;
+
+std::vector<std::string> tokensOf(std::string_view code) {
+  for (std::size_t language = 0; language < kLanguages.size(); ++language) {
+    if (kLanguages[language].code == code) return {kListings[language].begin(), kListings[language].end()};
+  }
+  throw std::invalid_argument("no language " + std::string(code));
+}
+
+// Every step-th entry of the list, from the first, joined by separator.
+std::string everyNth(std::string_view code, std::size_t step, std::string_view separator = "") {
+  const std::vector<std::string> tokens = tokensOf(code);
+  std::string text;
+  for (std::size_t i = 0; i < tokens.size(); i += step) {
+    text += tokens[i];
+    text += separator;
+  }
+  return text;
+}
+
+std::string repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string utf8Of(char32_t codePoint) {
+  std::string bytes;
+  utf8::append(static_cast<std::uint32_t>(codePoint), std::back_inserter(bytes));
+  return bytes;
+}
+
+bool onScriptPath(const languageScores& rows) {
+  std::set<std::string_view> tokenLanguages;
+  for (const lexicons::Language& language : kLanguages) {
+    if (language.kind == LexiconKind::scriptTokens) tokenLanguages.insert(language.name);
+  }
+  if (rows.empty()) return false;
+  for (const languageScore& row : rows) {
+    if (tokenLanguages.count(row.first) == 0) return false;
+  }
+  return true;
+}
+
+// Tokens of all nine lists, some whole and some cut after their first
+// character, between ideographs, kana, Hangul and the odd Latin letter or NUL.
+std::string tokenSoup(std::uint32_t seed, std::size_t pieces) {
+  static const char* const kCodes[] = {"bo", "chi_sim", "chi_tra", "ja", "km", "ko", "lo", "my", "th"};
+  std::mt19937 generator(seed);
+  const auto below = [&](std::size_t n) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(generator));
+  };
+  std::vector<std::vector<std::string>> lists;
+  for (const char* code : kCodes) lists.push_back(tokensOf(code));
+  std::string text;
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    switch (below(6)) {
+      case 0:
+      case 1: {
+        const auto& list = lists[below(lists.size())];
+        text += list[below(list.size())];
+        break;
+      }
+      case 2: {  // a token's first character only
+        const auto& list = lists[below(lists.size())];
+        const std::string& token = list[below(list.size())];
+        auto end = token.begin();
+        utf8::next(end, token.end());
+        text.append(token.begin(), end);
+        break;
+      }
+      case 3:
+        text += utf8Of(static_cast<char32_t>(0x4E00 + below(0x5200)));
+        break;
+      case 4:
+        text += utf8Of(static_cast<char32_t>(0x3041 + below(0x56)));
+        break;
+      default:
+        text += below(8) == 0 ? std::string(1, '\0') : utf8Of(static_cast<char32_t>(0xAC00 + below(0x2BA4)));
+        break;
+    }
+  }
+  return text;
+}
+
+// Long Hangul filler with multi-character Chinese, Thai and Japanese tokens
+// spread through it at every alignment: however the product cuts the text
+// into pieces, some tokens straddle the cuts.
+std::string spreadTokens(std::size_t bytes) {
+  const std::vector<std::vector<std::string>> lists = {tokensOf("chi_sim"), tokensOf("th"), tokensOf("ja")};
+  const std::string filler = utf8Of(U'\uB1E1');
+  std::string text;
+  std::size_t next = 0;
+  while (text.size() < bytes) {
+    const auto& list = lists[next % lists.size()];
+    const std::string& token = list[(next * 7) % list.size()];
+    text += token;
+    text += repeat(filler, static_cast<int>(300 + next % 17));
+    ++next;
+  }
+  return text;
+}
+
+struct ScriptCase {
+  const char* name;
+  std::string text;
+  bool surelyScript;  // every draw lands in the script ranges, or nearly so
+};
+
+std::vector<ScriptCase> scriptCases() {
+  return {
+      {"every Korean token, five of them listed twice", everyNth("ko", 1), true},
+      {"every Khmer token, with the zero-width space and the space of two", everyNth("km", 1), true},
+      {"Khmer words that lack the space and the zero-width space of the odd tokens",
+       repeat("នៅផ្ទះយកវាទៅ", 8) + repeat("ក្នុង", 5), true},
+      {"Khmer words followed by the space and the zero-width space",
+       repeat("នៅ\u200bផ្ទះយក វាទៅ", 8) + repeat("ក្នុង", 5), true},
+      {"Chinese: every third simplified and every fifth traditional token",
+       everyNth("chi_sim", 3, "，") + everyNth("chi_tra", 5, "。"), true},
+      {"Japanese: every other token in kana and kanji", everyNth("ja", 2, "、") + "日本語の文章です", true},
+      {"Thai with the digits 555 and combining vowels", everyNth("th", 4) + "555" + repeat("กิ่งไม้", 6), true},
+      {"Tibetan, Lao and Burmese", everyNth("bo", 2) + everyNth("lo", 2) + everyNth("my", 2), true},
+      {"mixed scripts with Latin, Cyrillic and digits",
+       everyNth("chi_tra", 40, " and ") + "привет мир 555 " + everyNth("th", 30, " the "), false},
+      {"NUL bytes before, between and after tokens",
+       std::string(3, '\0') + everyNth("ko", 3, std::string(1, '\0')) + std::string("\0", 1) +
+           everyNth("ja", 5, std::string(2, '\0')),
+       true},
+      {"token soup 1", tokenSoup(1, 400), true},
+      {"token soup 2", tokenSoup(2, 2000), true},
+      {"token soup 3", tokenSoup(3, 9000), true},
+      {"tokens spread through 600 KB of Hangul", spreadTokens(600'000), true},
+  };
+}
+
+languageScores seededProduct(std::uint32_t seed, const std::string& text, bool all, std::int32_t maxResults,
+                             float ratio, Counting counting) {
+  seedThreadGenerator(seed);
+  return detect(text, all, maxResults, ratio, counting);
+}
+
+languageScores seededReference(std::uint32_t seed, const std::string& text, bool all, std::int32_t maxResults,
+                               float ratio) {
+  seedThreadGenerator(seed);
+  return reference::ostrevik(text, all, maxResults, ratio);
+}
+
+TEST(DifferentialTest, ScriptPathRowsMatchTheReferenceInEveryCountingMode) {
+  for (const ScriptCase& scriptCase : scriptCases()) {
+    SCOPED_TRACE(scriptCase.name);
+    for (const std::uint32_t seed : {1u, 77u}) {
+      SCOPED_TRACE(seed);
+      const languageScores expected = seededReference(seed, scriptCase.text, true, -1, 0.25f);
+      if (scriptCase.surelyScript) {
+        ASSERT_TRUE(onScriptPath(expected)) << "the reference took the word path";
+      }
+      EXPECT_EQ(seededProduct(seed, scriptCase.text, true, -1, 0.25f, Counting::serial), expected);
+      if (!onScriptPath(expected)) continue;
+      // The path is fixed by the seeded script test; the counting has no
+      // random step, so the pool and the smallest pieces must agree too.
+      for (const Counting counting : {Counting::automatic, Counting::parallel}) {
+        EXPECT_EQ(seededProduct(seed, scriptCase.text, true, -1, 0.25f, counting), expected);
+      }
+    }
+  }
+}
+
+TEST(DifferentialTest, ScriptPathRowLimitMatchesTheReference) {
+  const std::string text = tokenSoup(4, 3000);
+  for (const std::int32_t maxResults : {0, 1, 4, 9, 10, std::numeric_limits<std::int32_t>::min()}) {
+    SCOPED_TRACE(maxResults);
+    const languageScores expected = seededReference(5, text, true, maxResults, 0.25f);
+    EXPECT_EQ(seededProduct(5, text, true, maxResults, 0.25f, Counting::automatic), expected);
+  }
+}
+
+std::string englishProse() {
+  return "The old harbour town wakes early in the spring, when the boats come back from the north "
+         "and the market fills with voices. Most of the people who live there have never been far "
+         "from the sea, but they know every wind by its name and can tell from the colour of the "
+         "sky whether the day will be kind to them or not. In the evenings they sit on the wall "
+         "above the beach and talk about what they have seen, what they would like to see, and "
+         "what they will never see again. Children run between them with bread in their hands, "
+         "and the dogs follow the children because that is where the bread is. It is not a rich "
+         "place, yet nobody there would call it poor.";
+}
+
+std::string mixedLatinProse() {
+  return "Der Zug war schon weg, als wir am Bahnhof ankamen, und so gingen wir zu Fuß in die Stadt. "
+         "Il faisait beau et nous avons marché le long de la rivière jusqu'au pont. "
+         "El camino era largo pero nadie se quejó, porque todos tenían algo que contar. "
+         "La strada era piena di gente che tornava dal mercato con le borse pesanti. "
+         "Het was al laat toen we eindelijk bij het huis van onze vrienden aankwamen. "
+         "Dzień był długi, ale nikt nie chciał jeszcze iść spać.";
+}
+
+struct WordCase {
+  const char* name;
+  std::string text;
+};
+
+std::vector<WordCase> wordCases() {
+  return {
+      {"English prose", englishProse()},
+      {"six Latin-script languages", mixedLatinProse()},
+      {"Cyrillic and Greek",
+       "Мы долго шли по лесу, и только к вечеру вышли к реке, где стоял старый дом. "
+       "Ми довго чекали на потяг, але він так і не прийшов. "
+       "Το πρωί ήταν κρύο και ο ουρανός ήταν γκρίζος πάνω από τη θάλασσα."},
+      {"empty words from doubled, leading and trailing blanks",
+       "  the  cat  and  the  dog  were  not  in  the  house  when  we  came  back  home  "},
+      {"tabs and line breaks inside words", "the\tcat sat\non the mat and\r\nthe dog lay by the door of the old barn"},
+      {"one word of sixty letters", repeat("abcdefghij", 6)},
+      {"case decides: The and the", "The THE the tHe The the THE The the The the The the The the The"},
+      {"Latin text with a few ideographs", englishProse() + " 日本 中文"},
+  };
+}
+
+TEST(DifferentialTest, SeededWordPathRowsAndDrawsMatchTheReference) {
+  struct Options {
+    std::int32_t maxResults;
+    float ratio;
+  };
+  const Options options[] = {{-1, 0.25f}, {3, 0.0f}, {100, 0.7f}, {-1, 1.0f}, {0, 0.5f}};
+  for (const WordCase& wordCase : wordCases()) {
+    SCOPED_TRACE(wordCase.name);
+    for (const bool all : {false, true}) {
+      for (const Options& option : options) {
+        for (const std::uint32_t seed : {3u, 2024u}) {
+          SCOPED_TRACE(::testing::Message() << "all=" << all << " max=" << option.maxResults
+                                            << " ratio=" << option.ratio << " seed=" << seed);
+          const languageScores expected = seededReference(seed, wordCase.text, all, option.maxResults, option.ratio);
+          const std::int32_t referenceNext = randomInt(0, std::numeric_limits<std::int32_t>::max());
+          EXPECT_EQ(seededProduct(seed, wordCase.text, all, option.maxResults, option.ratio, Counting::serial),
+                    expected);
+          // Both made the same number of draws.
+          EXPECT_EQ(randomInt(0, std::numeric_limits<std::int32_t>::max()), referenceNext);
+        }
+      }
+    }
+  }
+}
+
+// The same exception type, message and printed line from both engines.
+struct Failure {
+  std::string type;
+  std::string message;
+  std::string printed;
+};
+
+Failure failureOf(const std::function<void()>& call) {
+  ::testing::internal::CaptureStdout();
+  Failure failure;
+  try {
+    call();
+    failure.type = "none";
+  } catch (const std::exception& error) {
+    failure = {typeid(error).name(), error.what(), ""};
+  }
+  failure.printed = ::testing::internal::GetCapturedStdout();
+  return failure;
+}
+
+TEST(DifferentialTest, FailuresMatchTheReference) {
+  const std::string fifty(50, 'a');
+  const struct {
+    const char* name;
+    std::string text;
+    float ratio;
+  } cases[] = {
+      {"ratio above 1", fifty, std::nextafter(1.0f, 2.0f)},
+      {"negative ratio", fifty, -0.25f},
+      {"ratio not a number", fifty, std::nanf("")},
+      {"bad ratio and bad text", "\xFF", 2.0f},
+      {"49 characters", std::string(49, 'a'), 0.25f},
+      {"49 four-byte characters", repeat("\xF0\x9F\x98\x80", 49), 0.25f},
+      {"truncated sequence", fifty + "\xE4\xB8", 0.25f},
+      {"stray continuation byte", "\x80" + fifty, 0.25f},
+      {"overlong sequence", fifty + "\xC0\xAF", 0.25f},
+      {"surrogate", fifty + "\xED\xA0\x80", 0.25f},
+      {"above U+10FFFF", fifty + "\xF4\x90\x80\x80", 0.25f},
+      {"invalid and too short", "ab\xFF", 0.25f},
+  };
+  for (const auto& failureCase : cases) {
+    SCOPED_TRACE(failureCase.name);
+    for (const bool all : {false, true}) {
+      const Failure product = failureOf([&] { ostrevik(failureCase.text, all, 3, failureCase.ratio); });
+      const Failure expected = failureOf([&] { reference::ostrevik(failureCase.text, all, 3, failureCase.ratio); });
+      EXPECT_NE(expected.type, "none");
+      EXPECT_EQ(product.type, expected.type);
+      EXPECT_EQ(product.message, expected.message);
+      EXPECT_EQ(product.printed, expected.printed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trelvanic

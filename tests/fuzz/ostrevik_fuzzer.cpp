@@ -1,0 +1,423 @@
+// libFuzzer target for the detection call.
+//
+// The input is a small header that sets the options, then the text:
+//   byte 0       flags: bit 0 allLanguages; bits 1-2 counting (1 serial,
+//                2 parallel, otherwise automatic); bit 3 maxResults from the
+//                table below; bit 4 sampleRatio from the table below
+//   bytes 1-4    maxResults as raw bits, or byte 1 picks a table value
+//   bytes 5-8    sampleRatio as raw float bits, or byte 5 picks a table value
+//   bytes 9-12   seed of the calling thread's generator (so a crash replays)
+//   bytes 13-    the text, any bytes
+// A shorter input reads its missing header bytes as zero.
+//
+// Every outcome is checked against what the inputs call for: a refused ratio,
+// invalid UTF-8 (the exception of the first bad sequence) and a short text
+// throw their own exceptions with their own messages; an accepted call
+// returns well-formed rows. The seed fixes the script test's draws, so the
+// path is known; the script path has no further random step, so its rows are
+// compared with rows computed the plain way (a substring search for every
+// token); on the word path each row's hits are checked against the words that
+// the text holds. The token scan and the word lookup are also compared with
+// their plain versions on every input.
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <new>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <tbb/global_control.h>
+#include <utf8.h>
+
+#include "engine/detect.h"
+#include "engine/lexicons/lexicon_listing.h"
+#include "engine/lexicons/lexicon_tables.h"
+#include "engine/random_int.h"
+#include "engine/script_test.h"
+#include "engine/script_tokens.h"
+#include "engine/word_hits.h"
+#include "engine/word_table.h"
+
+namespace {
+
+using trelvanic::Counting;
+using trelvanic::languageScores;
+using trelvanic::lexicons::kLanguageCount;
+using trelvanic::lexicons::kLanguages;
+using trelvanic::lexicons::LexiconKind;
+using Languages = std::bitset<kLanguageCount>;
+
+constexpr std::int32_t kMinTextLength = 50;
+constexpr std::size_t kHeaderSize = 13;
+
+constexpr std::array<std::int32_t, 16> kMaxResultsValues = {
+    std::numeric_limits<std::int32_t>::min(), -2, -1, 0, 1, 2, 3, 8, 9, 10, 41, 42, 43, 68, 69,
+    std::numeric_limits<std::int32_t>::max()};
+
+const std::array<float, 16> kSampleRatioValues = {
+    std::numeric_limits<float>::quiet_NaN(),
+    std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(),
+    -0.0f,
+    0.0f,
+    std::numeric_limits<float>::denorm_min(),
+    -std::numeric_limits<float>::denorm_min(),
+    std::numeric_limits<float>::min(),
+    0.25f,
+    0.7f,
+    std::nextafter(1.0f, 0.0f),
+    1.0f,
+    std::nextafter(1.0f, 2.0f),
+    std::numeric_limits<float>::max(),
+    -1.0f,
+    1e-7f,
+};
+
+[[noreturn]] void fail(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "ostrevik_fuzzer: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+void expect(bool condition, const char* what, const std::string& detail = {}) {
+  if (!condition) fail(what, detail);
+}
+
+struct Input {
+  bool allLanguages;
+  Counting counting;
+  std::int32_t maxResults;
+  float sampleRatio;
+  std::uint32_t seed;
+  std::string text;
+};
+
+Input parse(const std::uint8_t* data, std::size_t size) {
+  std::array<std::uint8_t, kHeaderSize> header{};
+  if (size > 0) std::memcpy(header.data(), data, std::min(size, kHeaderSize));
+  Input input;
+  const std::uint8_t flags = header[0];
+  input.allLanguages = (flags & 1u) != 0;
+  const int counting = (flags >> 1) & 3;
+  input.counting = counting == 1 ? Counting::serial : counting == 2 ? Counting::parallel : Counting::automatic;
+  if (flags & 8u) {
+    input.maxResults = kMaxResultsValues[header[1] % kMaxResultsValues.size()];
+  } else {
+    std::memcpy(&input.maxResults, &header[1], sizeof input.maxResults);
+  }
+  if (flags & 16u) {
+    input.sampleRatio = kSampleRatioValues[header[5] % kSampleRatioValues.size()];
+  } else {
+    std::memcpy(&input.sampleRatio, &header[5], sizeof input.sampleRatio);
+  }
+  std::memcpy(&input.seed, &header[9], sizeof input.seed);
+  if (size > kHeaderSize) input.text.assign(reinterpret_cast<const char*>(data) + kHeaderSize, size - kHeaderSize);
+  return input;
+}
+
+// What decoding the text finds, the way the validating UTF-8 conversion
+// reports it: the first sequence that fails decides.
+enum class Decoding { valid, notEnoughRoom, invalidUtf8, invalidCodePoint };
+
+struct Decoded {
+  Decoding outcome = Decoding::valid;
+  std::vector<std::uint32_t> codePoints;
+};
+
+Decoded decode(std::string_view text) {
+  Decoded decoded;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::uint8_t lead = byte(i);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0) {
+      decoded.outcome = Decoding::invalidUtf8;
+      return decoded;
+    }
+    std::uint32_t codePoint = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k >= text.size()) {
+        decoded.outcome = Decoding::notEnoughRoom;
+        return decoded;
+      }
+      if ((byte(i + k) & 0xC0) != 0x80) {
+        decoded.outcome = Decoding::invalidUtf8;
+        return decoded;
+      }
+      codePoint = (codePoint << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+      decoded.outcome = Decoding::invalidCodePoint;
+      return decoded;
+    }
+    const std::size_t shortest = codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+    if (shortest != length) {
+      decoded.outcome = Decoding::invalidUtf8;
+      return decoded;
+    }
+    decoded.codePoints.push_back(codePoint);
+    i += length;
+  }
+  return decoded;
+}
+
+// For every stop word of every list, the languages whose list holds it.
+const std::unordered_map<std::string_view, Languages>& stopWordLanguages() {
+  static const auto table = [] {
+    std::unordered_map<std::string_view, Languages> words;
+    for (std::size_t language = 0; language < kLanguageCount; ++language) {
+      if (kLanguages[language].kind != LexiconKind::stopWords) continue;
+      for (const std::string_view word : trelvanic::lexicons::kListings[language]) words[word].set(language);
+    }
+    return words;
+  }();
+  return table;
+}
+
+Languages languagesOfWord(std::string_view word) {
+  const auto& words = stopWordLanguages();
+  const auto found = words.find(word);
+  return found == words.end() ? Languages{} : found->second;
+}
+
+Languages asLanguages(const trelvanic::lexicons::LanguageSet& set) {
+  Languages languages;
+  for (std::size_t language = 0; language < kLanguageCount; ++language) languages[language] = set.contains(language);
+  return languages;
+}
+
+// The tokens that occur in the text, by a plain substring search for each.
+trelvanic::TokenSet tokensIn(const std::string& text) {
+  trelvanic::TokenSet found;
+  for (std::size_t token = 0; token < trelvanic::lexicons::kTokenCount; ++token) {
+    const auto slice = trelvanic::lexicons::kTokens[token];
+    found[token] = text.find(std::string_view(trelvanic::lexicons::kTokenBytes + slice.offset, slice.length)) !=
+                   std::string::npos;
+  }
+  return found;
+}
+
+// The pieces of text between blanks, empty ones included.
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t blank = text.find(' ', start);
+    pieces.push_back(text.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
+    if (blank == std::string_view::npos) return pieces;
+    start = blank + 1;
+  }
+}
+
+std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize) {
+  return maxResults < 0 ? pathSize : std::min<std::size_t>(static_cast<std::size_t>(maxResults), pathSize);
+}
+
+std::size_t languageNamed(const std::string& name) {
+  for (std::size_t language = 0; language < kLanguageCount; ++language) {
+    if (kLanguages[language].name == name) return language;
+  }
+  fail("row with an unknown language name:", name);
+}
+
+std::string describe(const languageScores& rows) {
+  std::string text;
+  for (const auto& [name, score] : rows) text += name + "=" + std::to_string(score) + " ";
+  return text;
+}
+
+// The script path's rows, computed the plain way.
+languageScores expectedScriptRows(const trelvanic::TokenSet& found, std::int32_t maxResults) {
+  std::vector<std::pair<std::size_t, double>> scored;
+  for (std::size_t language = 0; language < kLanguageCount; ++language) {
+    if (kLanguages[language].kind != LexiconKind::scriptTokens) continue;
+    const auto list = trelvanic::lexicons::kTokenLists[language];
+    double hits = 0.0;
+    for (std::uint32_t i = 0; i < list.length; ++i) hits += found[trelvanic::lexicons::kTokenListIds[list.offset + i]];
+    scored.emplace_back(language, 100.0 * hits / static_cast<double>(kLanguages[language].listed));
+  }
+  std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  languageScores rows;
+  const std::size_t limit = rowLimit(maxResults, scored.size());
+  for (const auto& [language, score] : scored) {
+    if (rows.size() >= limit || !(score > 0.0)) break;
+    rows.emplace_back(std::string(kLanguages[language].name), score);
+  }
+  return rows;
+}
+
+void checkWordRows(const Input& input, const languageScores& rows) {
+  const std::vector<std::string_view> pieces = words(input.text);
+  const float product = static_cast<float>(pieces.size()) * input.sampleRatio;
+  const std::int32_t sampleCount =
+      std::max(product < 2147483648.0f ? static_cast<std::int32_t>(product) : std::numeric_limits<std::int32_t>::max(),
+               kMinTextLength);
+  Languages anyWord;
+  Languages everyWord;
+  everyWord.set();
+  for (const std::string_view piece : pieces) {
+    const Languages word = languagesOfWord(piece);
+    anyWord |= word;
+    everyWord &= word;
+  }
+  for (const auto& [name, score] : rows) {
+    const std::size_t language = languageNamed(name);
+    expect(anyWord[language], "a language scored that holds none of the text's words:", name);
+    const double hits = std::round(score * sampleCount / 100.0);
+    expect(hits >= 1.0 && hits <= sampleCount && 100.0 * hits / sampleCount == score,
+           "a word score that is no whole number of draws:", describe(rows));
+    if (everyWord[language]) expect(score == 100.0, "a language that holds every word scored below 100:", name);
+  }
+  // A language that holds every word scores exactly 100, the highest score:
+  // it is missing from the rows only when they are cut at the limit, every
+  // row scores 100 and the last row's code comes before its own.
+  const std::size_t limit = rowLimit(input.maxResults, input.allLanguages ? 69 : 42);
+  for (std::size_t language = 0; language < kLanguageCount; ++language) {
+    if (!everyWord[language] || kLanguages[language].kind != LexiconKind::stopWords ||
+        !(input.allLanguages || kLanguages[language].alwaysBuilt)) {
+      continue;
+    }
+    const bool listed = std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
+      return row.first == kLanguages[language].name;
+    });
+    const bool cut = rows.size() == limit && (rows.empty() || (rows.back().second == 100.0 &&
+                                                               languageNamed(rows.back().first) < language));
+    expect(listed || cut, "a language that holds every word is missing:", std::string(kLanguages[language].name));
+  }
+}
+
+// Whether the script test chooses the script path: the engine's 50 draws
+// repeated on a generator seeded alike; a single hit in the ranges decides.
+bool scriptPathChosen(const Input& input, const Decoded& decoded) {
+  if (!input.allLanguages) return false;
+  std::mt19937 generator(input.seed);
+  const auto last = static_cast<std::int32_t>(decoded.codePoints.size()) - 1;
+  bool hit = false;
+  for (std::int32_t draw = 0; draw < kMinTextLength; ++draw) {
+    const std::uint32_t codePoint = decoded.codePoints[static_cast<std::size_t>(trelvanic::drawInt(generator, 0, last))];
+    hit = hit || trelvanic::inScriptRanges(static_cast<std::int32_t>(codePoint));
+  }
+  return hit;
+}
+
+void checkRows(const Input& input, const Decoded& decoded, const trelvanic::TokenSet& tokens,
+               const languageScores& rows) {
+  if (input.maxResults >= 0) {
+    expect(rows.size() <= static_cast<std::size_t>(input.maxResults), "more rows than maxResults:", describe(rows));
+  }
+  std::set<std::string> names;
+  std::size_t scriptRows = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& [name, score] = rows[i];
+    expect(!name.empty() && names.insert(name).second, "empty or repeated name:", describe(rows));
+    expect(score > 0.0 && score <= 100.0, "score outside (0, 100]:", describe(rows));
+    const std::size_t language = languageNamed(name);
+    expect(input.allLanguages || kLanguages[language].alwaysBuilt, "a further language without allLanguages:", name);
+    scriptRows += kLanguages[language].kind == LexiconKind::scriptTokens;
+    if (i > 0) {
+      const double previous = rows[i - 1].second;
+      const std::size_t previousLanguage = languageNamed(rows[i - 1].first);
+      expect(previous > score || (previous == score && previousLanguage < language),
+             "rows not best first, equal scores not in code order:", describe(rows));
+    }
+  }
+  // The script test draws on the calling thread's generator, which the
+  // fuzzer seeds: the path is known in advance.
+  const bool scriptPath = scriptPathChosen(input, decoded);
+  expect(scriptRows == (scriptPath ? rows.size() : 0), "rows of the other path:", describe(rows));
+  if (scriptPath) {
+    const languageScores expected = expectedScriptRows(tokens, input.maxResults);
+    expect(rows == expected, "script rows differ from the plain count:", describe(rows) + "| " + describe(expected));
+  } else {
+    expect(rows.size() <= (input.allLanguages ? 69u : 42u), "too many rows on the word path:", describe(rows));
+    checkWordRows(input, rows);
+  }
+}
+
+// The engine's word lookup and token scan against their plain versions.
+void checkPieces(const Input& input, bool validUtf8, const trelvanic::TokenSet& tokens) {
+  const std::vector<std::uint16_t> sets = trelvanic::textWords(input.text);
+  const std::vector<std::string_view> pieces = words(input.text);
+  expect(sets.size() == pieces.size(), "textWords has another number of words than the text");
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    expect(asLanguages(trelvanic::lexicons::kLanguageSets[sets[i]]) == languagesOfWord(pieces[i]),
+           "word lookup differs from the lists for:", std::string(pieces[i]));
+  }
+
+  if (validUtf8) {
+    // A chunk size from the seed: small pieces put many cuts inside tokens.
+    const std::size_t chunkBytes = 1 + input.seed % 97;
+    expect(trelvanic::findTokens(input.text, chunkBytes) == tokens, "token scan in pieces differs from the plain search");
+    expect(trelvanic::findTokens(input.text, std::numeric_limits<std::size_t>::max()) == tokens,
+           "token scan differs from the plain search");
+  }
+}
+
+template <class Error>
+void expectError(bool expected, const Error& error, const char* message, const char* what) {
+  expect(expected, "unexpected exception:", what);
+  expect(std::string(error.what()) == message, "wrong message:", error.what());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The refusals print a line each; keep the fuzzer's output readable.
+  std::cout.setstate(std::ios_base::badbit);
+  // Two threads keep the parallel counting concurrent while several fuzzing
+  // processes share the machine.
+  static const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 2);
+  stopWordLanguages();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Input input = parse(data, size);
+  const double ratio = input.sampleRatio;
+  const bool ratioRefused = !(ratio >= 0.0 && ratio <= 1.0);
+  const Decoded decoded = decode(input.text);
+  const bool valid = decoded.outcome == Decoding::valid;
+  const bool tooShort = valid && decoded.codePoints.size() < static_cast<std::size_t>(kMinTextLength);
+
+  const trelvanic::TokenSet tokens = valid ? tokensIn(input.text) : trelvanic::TokenSet{};
+  checkPieces(input, valid, tokens);
+
+  trelvanic::seedThreadGenerator(input.seed);
+  try {
+    const languageScores rows =
+        trelvanic::detect(input.text, input.allLanguages, input.maxResults, input.sampleRatio, input.counting);
+    expect(!ratioRefused && valid && !tooShort, "call accepted that should have been refused");
+    checkRows(input, decoded, tokens, rows);
+  } catch (const utf8::not_enough_room& error) {
+    expectError(!ratioRefused && decoded.outcome == Decoding::notEnoughRoom, error, "Not enough space", "not_enough_room");
+  } catch (const utf8::invalid_utf8& error) {
+    expectError(!ratioRefused && decoded.outcome == Decoding::invalidUtf8, error, "Invalid UTF-8", "invalid_utf8");
+  } catch (const utf8::invalid_code_point& error) {
+    expectError(!ratioRefused && decoded.outcome == Decoding::invalidCodePoint, error, "Invalid code point",
+                "invalid_code_point");
+  } catch (const std::runtime_error& error) {
+    if (ratioRefused) {
+      expectError(true, error, "Error: The sampleRatio must be between 0.0 and 1.0.\n", "runtime_error");
+    } else {
+      expectError(tooShort, error, "Error: The input string length must be longer than:50", "runtime_error");
+    }
+  } catch (const std::length_error&) {
+    // More than 2^31 - 1 characters or words: never from an input this size.
+    fail("length_error for a text of", std::to_string(input.text.size()) + " bytes");
+  } catch (const std::out_of_range&) {
+    // The random device failed: the machine's fault, not the input's.
+  } catch (const std::bad_alloc&) {
+  }
+  return 0;
+}

@@ -1,0 +1,57 @@
+"""Every path and every refusal of ostrevik a few times over, for
+scripts/memcheck.sh to run under valgrind: both scoring paths, all options,
+every error the module raises. Exits non-zero if an outcome is not the
+expected one."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
+
+from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT  # noqa: E402
+from trelvanic import ostrevik  # noqa: E402
+
+ACCEPTED = [
+    ((ENGLISH_TEXT,), {}),
+    ((ENGLISH_TEXT, False, -1, 1.0), {}),
+    ((SHARED_WORD_TEXT,), {"maxResults": 2 ** 31 - 1}),
+    ((CJK_TEXT,), {"maxResults": -(2 ** 31)}),
+    ((CJK_TEXT.encode(), True, 0), {}),
+    ((bytearray(ENGLISH_TEXT.encode()),), {"sampleRatio": -0.0}),
+    (("\ufeff" + ENGLISH_TEXT, True, -1, 5e-45), {}),
+    ((" " * 120, True, -1), {}),
+    (("\0" * 50,), {}),
+]
+
+REFUSED = [
+    (("x" * 60, True, 3, float("nan")), RuntimeError),
+    (("x" * 60, True, 3, float("inf")), RuntimeError),
+    (("x" * 49,), RuntimeError),
+    ((b"x" * 60 + b"\xff",), RuntimeError),
+    ((b"x" * 59 + b"\xe4",), RuntimeError),
+    ((b"x" * 57 + b"\xed\xa0\x80",), RuntimeError),
+    (("\ud800" * 60,), TypeError),
+    ((None,), TypeError),
+    (("x" * 60, True, 3.0), TypeError),
+    (("x" * 60, True, 2 ** 31), TypeError),
+    (("x" * 60, "yes"), TypeError),
+]
+
+
+def main():
+    for _ in range(3):
+        for args, kwargs in ACCEPTED:
+            rows = ostrevik(*args, **kwargs)
+            assert isinstance(rows, list) and all(isinstance(row, tuple) and len(row) == 2 for row in rows)
+        for args, error in REFUSED:
+            try:
+                ostrevik(*args)
+            except error:
+                pass
+            else:
+                raise AssertionError("accepted: %r" % (args,))
+    print("memcheck driver: %d calls done" % (3 * (len(ACCEPTED) + len(REFUSED))))
+
+
+if __name__ == "__main__":
+    main()

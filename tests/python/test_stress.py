@@ -1,0 +1,102 @@
+"""Load on the module: many Python threads calling at once, and many calls in
+a row with the process's memory staying flat."""
+
+import threading
+
+from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT
+from trelvanic import ostrevik
+
+SCRIPT_LANGUAGES = {"Tibetan", "Chinese-simplified", "Chinese-traditional", "Japanese", "Khmer", "Korean",
+                    "Lao", "Burmese", "Thai"}
+
+# Mixed scripts, blanks between them: either path can be taken.
+MIXED_TEXT = " ".join([ENGLISH_TEXT, CJK_TEXT[:20], "la casa de la familia", CJK_TEXT[20:40]])
+
+
+def assert_well_formed(rows, max_results):
+    assert isinstance(rows, list)
+    assert max_results < 0 or len(rows) <= max_results
+    names = [name for name, _ in rows]
+    assert len(set(names)) == len(names)
+    assert all(type(name) is str and name and type(score) is float and 0.0 < score <= 100.0 for name, score in rows)
+    assert [score for _, score in rows] == sorted((score for _, score in rows), reverse=True)
+    in_script = [name in SCRIPT_LANGUAGES for name in names]
+    assert all(in_script) or not any(in_script)
+    assert len(rows) <= (9 if any(in_script) else 69)
+
+
+def rss_kib():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS in /proc/self/status")
+
+
+def test_sixteen_threads_at_once():
+    # The CJK text takes the script path for certain and the shared-word text
+    # scores the same on every call: their rows never change.
+    fixed = {text: ostrevik(text, True, -1) for text in (CJK_TEXT, SHARED_WORD_TEXT)}
+    texts = [CJK_TEXT, SHARED_WORD_TEXT, ENGLISH_TEXT, MIXED_TEXT]
+    thread_count, rounds = 16, 60
+    barrier = threading.Barrier(thread_count)
+    results = [[] for _ in range(thread_count)]
+    failures = []
+
+    def run(index):
+        try:
+            barrier.wait()
+            for round_ in range(rounds):
+                text = texts[(index + round_) % len(texts)]
+                max_results = (index + round_) % 5 - 1
+                results[index].append((text, max_results, ostrevik(text, True, max_results)))
+                try:
+                    ostrevik(b"x" * 60 + b"\xff")
+                except RuntimeError as error:
+                    assert str(error) == "Invalid UTF-8"
+                else:
+                    raise AssertionError("invalid UTF-8 accepted")
+        except BaseException as error:  # reported on the main thread
+            failures.append(error)
+
+    threads = [threading.Thread(target=run, args=(index,)) for index in range(thread_count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+    assert failures == []
+    for calls in results:
+        assert len(calls) == rounds
+        for text, max_results, rows in calls:
+            assert_well_formed(rows, max_results)
+            if text in fixed:
+                assert rows == (fixed[text] if max_results < 0 else fixed[text][:max_results])
+    # The module still works afterwards.
+    assert ostrevik(CJK_TEXT, True, -1) == fixed[CJK_TEXT]
+
+
+def test_hundred_thousand_calls_keep_memory_flat():
+    calls = [
+        lambda: ostrevik(SHARED_WORD_TEXT[:59]),
+        lambda: ostrevik(CJK_TEXT[:50], True, -1),
+        lambda: ostrevik(MIXED_TEXT[:80].encode(), False, 2, 1.0),
+    ]
+
+    def refused():
+        try:
+            ostrevik(b"x" * 60 + b"\xed\xa0\x80")
+        except RuntimeError:
+            return
+        raise AssertionError("a surrogate accepted")
+
+    calls.append(refused)
+    for index in range(2000):  # allocator pools and the thread pool settle first
+        calls[index % len(calls)]()
+    start = rss_kib()
+    for index in range(100000):
+        calls[index % len(calls)]()
+    end = rss_kib()
+    print("VmRSS before %d kB, after %d kB" % (start, end))
+    # A leak of a hundred bytes a call would add about 10 MB.
+    assert end - start < 8 * 1024
