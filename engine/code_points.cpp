@@ -1,9 +1,15 @@
 #include "engine/code_points.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include <utf8.h>
+
+#include "engine/parallel.h"
+#include "engine/utf8_bytes.h"
 
 namespace trelvanic {
 namespace {
@@ -31,12 +37,62 @@ class CountingIterator {
   std::size_t* count_;
 };
 
-}  // namespace
+// A UTF-8 character has at most this many bytes.
+constexpr std::size_t kMaxCharacterBytes = 4;
 
-std::size_t countCodePoints(const std::string& text) {
+// Decodes the whole text on the calling thread, throwing at its first bad
+// sequence.
+std::size_t decodeSerially(std::string_view text) {
   std::size_t count = 0;
   utf8::utf8to32(text.begin(), text.end(), CountingIterator(count));
   return count;
+}
+
+// The code points of a piece that is valid UTF-8 by itself (same check as
+// utf8to32's), or nothing. A piece cut off inside a character fails here,
+// whether at its start (a continuation byte) or at its end (truncated).
+std::optional<std::size_t> countValidPiece(std::string_view piece) {
+  if (utf8::find_invalid(piece.begin(), piece.end()) != piece.end()) return std::nullopt;
+  // In valid UTF-8 every character has exactly one byte that is no
+  // continuation byte.
+  return static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), startsCharacter));
+}
+
+// Where piece `index` begins: index * pieceBytes, moved back to the start of
+// the character there in valid UTF-8. In broken text the cut may stay on a
+// continuation byte, which fails the piece. Increasing with index as long as
+// pieceBytes >= kMaxCharacterBytes.
+std::size_t pieceStart(std::string_view text, std::size_t index, std::size_t pieceBytes) {
+  const std::size_t cut = index * pieceBytes;
+  if (cut >= text.size()) return text.size();
+  std::size_t offset = cut;
+  while (offset > 0 && cut - offset + 1 < kMaxCharacterBytes && !startsCharacter(text[offset])) --offset;
+  return offset;
+}
+
+}  // namespace
+
+std::size_t countCodePoints(std::string_view text, std::size_t pieceBytes) {
+  pieceBytes = std::max(pieceBytes, kMaxCharacterBytes);
+  if (text.size() <= pieceBytes) return decodeSerially(text);
+
+  // Rounded up.
+  const std::size_t pieceCount = (text.size() - 1) / pieceBytes + 1;
+  std::vector<std::optional<std::size_t>> counts(pieceCount);
+  forEachIndex(pieceCount, true, [&](std::size_t index) {
+    const std::size_t start = pieceStart(text, index, pieceBytes);
+    const std::size_t stop = pieceStart(text, index + 1, pieceBytes);
+    counts[index] = countValidPiece(text.substr(start, stop - start));
+  });
+
+  // Pieces that are valid one after the other make a valid text: each ends
+  // where its last character ends, so the next one starts at a character.
+  std::size_t total = 0;
+  for (const std::optional<std::size_t>& count : counts) {
+    if (!count) return decodeSerially(text);
+    total += *count;
+  }
+  return total;
 }
 
 }  // namespace trelvanic

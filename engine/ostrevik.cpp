@@ -24,16 +24,26 @@ using lexicons::kLanguageCount;
 using lexicons::kLanguages;
 using lexicons::LexiconKind;
 
+// The size of the pieces of text that a step hands to the thread pool.
+struct PieceBytes {
+  std::size_t automatic;  // a text no longer than this stays on the calling thread
+  std::size_t forced;     // with parallel counting forced: as small as practical
+
+  std::size_t under(Counting counting) const {
+    switch (counting) {
+      case Counting::serial: return std::numeric_limits<std::size_t>::max();
+      case Counting::parallel: return forced;
+      case Counting::automatic: break;
+    }
+    return automatic;
+  }
+};
+
+constexpr PieceBytes kValidationPiece{std::size_t{1} << 17, 16};
+constexpr PieceBytes kScanPiece{std::size_t{1} << 15, 64};
+constexpr PieceBytes kWordPiece{std::size_t{1} << 16, 16};
 // Below this many word draws in all, the thread pool costs more than it saves.
 constexpr std::int64_t kParallelDraws = 1 << 16;
-// Bytes of text per piece of the token scan on the thread pool.
-constexpr std::size_t kScanChunkBytes = std::size_t{1} << 15;
-// Piece size of the token scan when parallel counting is forced.
-constexpr std::size_t kSmallestScanChunk = 64;
-// Bytes of text per piece of the word lookup on the thread pool.
-constexpr std::size_t kWordChunkBytes = std::size_t{1} << 16;
-// Piece size of the word lookup when parallel counting is forced.
-constexpr std::size_t kSmallestWordChunk = 16;
 
 void checkSampleRatio(float sampleRatio) {
   const double ratio = sampleRatio;
@@ -91,10 +101,7 @@ languageScores rank(const Path& path, const std::array<double, kLanguageCount>& 
 
 std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, const Path& path,
                                                    Counting counting) {
-  const std::size_t chunkBytes = counting == Counting::serial     ? std::numeric_limits<std::size_t>::max()
-                                 : counting == Counting::parallel ? kSmallestScanChunk
-                                                                  : kScanChunkBytes;
-  const TokenSet found = findTokens(text, chunkBytes);
+  const TokenSet found = findTokens(text, kScanPiece.under(counting));
   std::array<double, kLanguageCount> scores{};
   for (std::size_t i = 0; i < path.size; ++i) {
     const std::size_t language = path.languages[i];
@@ -106,10 +113,7 @@ std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, cons
 
 std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float sampleRatio,
                                                  const Path& path, Counting counting) {
-  const std::size_t chunkBytes = counting == Counting::serial     ? std::numeric_limits<std::size_t>::max()
-                                 : counting == Counting::parallel ? kSmallestWordChunk
-                                                                  : kWordChunkBytes;
-  const std::vector<std::uint16_t> words = textWords(text, chunkBytes);
+  const std::vector<std::uint16_t> words = textWords(text, kWordPiece.under(counting));
   const std::int32_t wordCount = checkedCount(words.size(), "words");
   const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
   const bool parallel = counting == Counting::parallel ||
@@ -135,7 +139,7 @@ std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float 
 languageScores detect(const std::string& text, bool allLanguages, std::int32_t maxResults,
                       float sampleRatio, Counting counting) {
   checkSampleRatio(sampleRatio);
-  const std::int32_t codePointCount = checkLength(countCodePoints(text));
+  const std::int32_t codePointCount = checkLength(countCodePoints(text, kValidationPiece.under(counting)));
   const bool useScriptPath = allLanguages && choosesScriptPath(countScriptHits(text, codePointCount));
 
   const Path path = pathLanguages(useScriptPath ? LexiconKind::scriptTokens : LexiconKind::stopWords, allLanguages);

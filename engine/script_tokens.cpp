@@ -7,6 +7,7 @@
 
 #include "engine/fault_injection.h"
 #include "engine/parallel.h"
+#include "engine/utf8_bytes.h"
 
 namespace trelvanic {
 namespace {
@@ -55,11 +56,9 @@ void scan(const char* begin, const char* end, TokenSet& found) {
   }
 }
 
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // The start of the character that holds text[offset], or text.size().
 std::size_t characterStart(std::string_view text, std::size_t offset) {
-  while (offset > 0 && offset < text.size() && isContinuationByte(text[offset])) --offset;
+  while (offset > 0 && offset < text.size() && !startsCharacter(text[offset])) --offset;
   return std::min(offset, text.size());
 }
 

@@ -1,6 +1,7 @@
 // The detection call as a whole: argument checks and their messages, text
 // decoding, the length limit, the row limit and the order of the rows.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -93,33 +94,53 @@ TEST(ArgumentChecks, ChecksRunInOrderRatioDecodingLength) {
   }
 }
 
+struct DecodingError {
+  const char* name;
+  std::string bytes;  // put in the middle of a valid text unless at the end
+  bool atEnd;
+  const std::type_info& thrown;
+  const char* message;
+};
+
+const DecodingError kDecodingErrors[] = {
+    {"truncated two-byte sequence", "\xD0", true, typeid(utf8::not_enough_room), "Not enough space"},
+    {"truncated four-byte sequence", "\xF0\x9F\x98", true, typeid(utf8::not_enough_room), "Not enough space"},
+    {"overlong slash", "\xC0\xAF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+    {"overlong three-byte", "\xE0\x80\xAF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+    {"stray continuation byte", "\x80", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+    {"bad lead byte", "\xFF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+    {"lead byte without continuation", "\xE4\x41\x41", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
+    {"surrogate", "\xED\xA0\x80", false, typeid(utf8::invalid_code_point), "Invalid code point"},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", false, typeid(utf8::invalid_code_point), "Invalid code point"},
+};
+
 TEST(Decoding, InvalidUtf8IsReportedByUtfcppsExceptions) {
-  struct Case {
-    const char* name;
-    std::string bytes;  // put in the middle of a valid text unless at the end
-    bool atEnd;
-    const std::type_info& thrown;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"truncated two-byte sequence", "\xD0", true, typeid(utf8::not_enough_room), "Not enough space"},
-      {"truncated four-byte sequence", "\xF0\x9F\x98", true, typeid(utf8::not_enough_room), "Not enough space"},
-      {"overlong slash", "\xC0\xAF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-      {"overlong three-byte", "\xE0\x80\xAF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-      {"stray continuation byte", "\x80", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-      {"bad lead byte", "\xFF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-      {"lead byte without continuation", "\xE4\x41\x41", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-      {"surrogate", "\xED\xA0\x80", false, typeid(utf8::invalid_code_point), "Invalid code point"},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", false, typeid(utf8::invalid_code_point), "Invalid code point"},
-  };
   const std::string valid = repeated("a", 60);
-  for (const Case& c : cases) {
+  for (const DecodingError& c : kDecodingErrors) {
     SCOPED_TRACE(c.name);
     const std::string text = c.atEnd ? valid + c.bytes : valid + c.bytes + valid;
     for (const bool allLanguages : {false, true}) {
       const Outcome outcome = capture([&] { return ostrevik(text, allLanguages, 3, 0.25f); });
       expectThrown(outcome, c.thrown, c.message);
       EXPECT_EQ(outcome.printed, "");
+    }
+  }
+}
+
+TEST(Decoding, LongTextsReportTheSameErrorsAtAndAroundTheirPieceBoundaries) {
+  // Long texts are validated in pieces of 128 KiB on the thread pool. Here
+  // the bad bytes begin from four bytes before to four bytes after the first
+  // cut, after ASCII, and the rest of the text has characters of one to four
+  // bytes across the later cuts.
+  constexpr std::size_t kCut = std::size_t{1} << 17;
+  const std::string mixed = repeated("a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80", 30'000);
+  for (const DecodingError& c : kDecodingErrors) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t start = kCut - 4; start <= kCut + 4; ++start) {
+      SCOPED_TRACE(start);
+      const std::string text = std::string(start, 'a') + c.bytes + (c.atEnd ? "" : mixed);
+      const Outcome outcome = capture([&] { return ostrevik(text, true, 3, 0.25f); });
+      expectThrown(outcome, c.thrown, c.message);
     }
   }
 }

@@ -1,0 +1,100 @@
+// Validating and counting the code points of a text in pieces: the outcome is
+// the serial decoding's wherever the cuts fall, bad bytes or not.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <typeinfo>
+
+#include <gtest/gtest.h>
+#include <utf8.h>
+
+#include "engine/code_points.h"
+
+namespace trelvanic {
+namespace {
+
+constexpr std::size_t kSerial = std::numeric_limits<std::size_t>::max();
+
+// Characters of one to four bytes: ten bytes, four code points.
+const std::string kMixed = "a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80";
+
+// What counting did: the count, or the exception with its message and the
+// byte or code point it names.
+struct Counted {
+  std::size_t count = 0;
+  std::string thrown;
+  std::string message;
+  std::uint32_t named = 0;
+
+  bool operator==(const Counted& other) const {
+    return count == other.count && thrown == other.thrown && message == other.message && named == other.named;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Counted& counted) {
+  return out << counted.count << " " << counted.thrown << " " << counted.message << " " << counted.named;
+}
+
+Counted countIn(const std::string& text, std::size_t pieceBytes) {
+  Counted counted;
+  try {
+    counted.count = countCodePoints(text, pieceBytes);
+  } catch (const utf8::exception& error) {
+    counted.thrown = typeid(error).name();
+    counted.message = error.what();
+    if (const auto* octet = dynamic_cast<const utf8::invalid_utf8*>(&error)) counted.named = octet->utf8_octet();
+    if (const auto* point = dynamic_cast<const utf8::invalid_code_point*>(&error)) counted.named = point->code_point();
+  }
+  return counted;
+}
+
+TEST(CodePoints, SmallPiecesGiveTheSerialOutcomeWhereverTheBytesSit) {
+  // Each insert goes in at every byte offset of a text of mixed characters,
+  // inside characters too, and the text is cut every 4 to 11 bytes: cuts fall
+  // before, inside and after every sequence.
+  const std::string inserts[] = {
+      "",                  // nothing: the mixed text alone
+      "\xD0\xB6",          // a whole character
+      "\x80",              // stray continuation byte
+      "\xBF\xBF\xBF\xBF",  // four of them
+      "\xFF",              // bad lead byte
+      "\xF8\x88\x80\x80",  // five-byte lead
+      "\xE2\x82",          // truncated three-byte sequence
+      "\xF0\x9F\x98",      // truncated four-byte sequence
+      "\xC0\xAF",          // overlong
+      "\xF0\x80\x80\xAF",  // overlong four-byte
+      "\xED\xA0\x80",      // surrogate
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+      "\xC0\xAF" "b" "\xED\xA0\x80",  // two faults: the first one counts
+  };
+  const std::string base = kMixed + kMixed + kMixed;
+  for (const std::string& insert : inserts) {
+    for (std::size_t at = 0; at <= base.size(); ++at) {
+      const std::string text = base.substr(0, at) + insert + base.substr(at);
+      const Counted serial = countIn(text, kSerial);
+      for (std::size_t pieceBytes = 4; pieceBytes < 12; ++pieceBytes) {
+        EXPECT_EQ(countIn(text, pieceBytes), serial) << "insert " << ::testing::PrintToString(insert)
+                                                      << " at " << at << ", pieces of " << pieceBytes;
+      }
+    }
+  }
+}
+
+TEST(CodePoints, LongValidTextsAreCountedExactly) {
+  // Characters of every length straddle the cuts; a prefix of ASCII shifts
+  // them across every byte of the ten-byte pattern.
+  std::string mixed;
+  for (int i = 0; i < 30'000; ++i) mixed += kMixed;
+  for (std::size_t prefix = 0; prefix < 10; ++prefix) {
+    const std::string text = std::string(prefix, 'a') + mixed;
+    for (const std::size_t pieceBytes : {std::size_t{4}, std::size_t{1000}, std::size_t{1} << 17}) {
+      SCOPED_TRACE(::testing::Message() << "prefix " << prefix << ", pieces of " << pieceBytes);
+      EXPECT_EQ(countCodePoints(text, pieceBytes), prefix + 120'000);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trelvanic
