@@ -8,9 +8,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/bench"
 bash "$root/scripts/install.sh"
-PATH="$root/.venv/bin:$PATH"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELVANIC_BENCHMARKS=ON \
-  -DTRELVANIC_MODULE=OFF -DPython_EXECUTABLE="$root/.venv/bin/python" >/dev/null
+source "$root/scripts/configure.sh"
+configure bench -DCMAKE_BUILD_TYPE=Release -DTRELVANIC_BENCHMARKS=ON -DTRELVANIC_MODULE=OFF
 cmake --build "$build" --target engine_benchmark
 echo "== $(nproc) cores; $(uptime)"
 "$root/.venv/bin/python" "$root/bench/ratios.py" --binary "$build/bench/engine_benchmark" "$@"

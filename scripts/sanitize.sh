@@ -15,31 +15,13 @@ builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(asan tsan fuzz)
 
 bash "$root/scripts/setup.sh"
-PATH="$root/.venv/bin:$PATH"
+source "$root/scripts/configure.sh"
 
-# clang with its runtimes: libclang-rt-dev follows the distribution's default
-# clang (libclang-rt-14-dev on Debian 12) and holds libFuzzer.
-install_clang() {
-  dpkg-query -W -f='${Status}\n' clang libclang-rt-dev 2>/dev/null | grep -c 'install ok installed' | grep -qx 2 && return
-  echo "sanitize: installing clang and libclang-rt-dev"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null
-}
-
-configure() {
-  local dir="$1"
-  shift
-  cmake -S "$root" -B "$root/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPython_EXECUTABLE="$root/.venv/bin/python" "$@" >/dev/null
-}
 
 # The C++ tests only: neither the module nor the Python suite is built or run.
 cpp_tests() {
   local dir="$1" flags="$2"
-  configure "$dir" -DTRELVANIC_TESTS=ON -DTRELVANIC_MODULE=OFF \
-    -Dpybind11_DIR="$("$root/.venv/bin/python" -m pybind11 --cmakedir)" \
+  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELVANIC_TESTS=ON -DTRELVANIC_MODULE=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
   cmake --build "$root/build/$dir" --target cpp_tests
   if [ "$dir" = tsan ] && nm -C "$root/build/tsan/tests/engine_tests" | grep 'tbb::detail::d1::start_for' >/dev/null; then
@@ -62,8 +44,10 @@ for build in "${builds[@]}"; do
         cpp_tests tsan "-fsanitize=thread -I$root/tests/tsan"
       ;;
     fuzz)
-      install_clang
-      configure fuzz -DCMAKE_CXX_COMPILER=clang++ -DTRELVANIC_FUZZ=ON -DTRELVANIC_MODULE=OFF \
+      # clang with its runtimes: libclang-rt-dev follows the distribution's
+      # default clang (libclang-rt-14-dev on Debian 12) and holds libFuzzer.
+      bash "$root/scripts/setup.sh" clang libclang-rt-dev
+      configure fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTRELVANIC_FUZZ=ON -DTRELVANIC_MODULE=OFF \
         -DTRELVANIC_FUZZ_SECONDS="${TRELVANIC_FUZZ_SECONDS:-60}"
       cmake --build "$root/build/fuzz"
       ctest --test-dir "$root/build/fuzz" -L fuzz --output-on-failure

@@ -4,6 +4,7 @@
 #     (apt-get, as root);
 #   - .venv: a virtual environment of CPython 3.8 with the build and test
 #     tools of requirements-dev.txt (pip, from PyPI).
+# Further Debian packages may be named as arguments.
 # CPython 3.8 is taken from $PYTHON if set, else from pyenv, else python3.8 on PATH.
 # Source it or run it; afterwards .venv/bin/python is the interpreter to use.
 set -euo pipefail
@@ -12,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 venv="$root/.venv"
 
 install_debian_packages() {
-  local wanted=(g++ libutfcpp-dev libtbb-dev libgtest-dev libbenchmark-dev valgrind)
+  local wanted=(g++ libutfcpp-dev libtbb-dev libgtest-dev libbenchmark-dev valgrind "$@")
   local missing=()
   for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -69,5 +70,5 @@ make_venv() {
   fi
 }
 
-install_debian_packages
+install_debian_packages "$@"
 make_venv

@@ -7,9 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/tests"
 bash "$root/scripts/install.sh"
-PATH="$root/.venv/bin:$PATH"
-cmake -S "$root" -B "$build" -G Ninja -DTRELVANIC_TESTS=ON -DTRELVANIC_WERROR=ON \
-  -DPython_EXECUTABLE="$root/.venv/bin/python" -Dpybind11_DIR="$("$root/.venv/bin/python" -m pybind11 --cmakedir)" >/dev/null
+source "$root/scripts/configure.sh"
+configure tests -DTRELVANIC_TESTS=ON -DTRELVANIC_WERROR=ON
 cmake --build "$build"
 if [ $# -eq 0 ]; then
   bash "$root/scripts/sanitize.sh"
