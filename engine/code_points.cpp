@@ -37,9 +37,6 @@ class CountingIterator {
   std::size_t* count_;
 };
 
-// A UTF-8 character has at most this many bytes.
-constexpr std::size_t kMaxCharacterBytes = 4;
-
 // Decodes the whole text on the calling thread, throwing at its first bad
 // sequence.
 std::size_t decodeSerially(std::string_view text) {
@@ -58,30 +55,20 @@ std::optional<std::size_t> countValidPiece(std::string_view piece) {
   return static_cast<std::size_t>(std::count_if(piece.begin(), piece.end(), startsCharacter));
 }
 
-// Where piece `index` begins: index * pieceBytes, moved back to the start of
-// the character there in valid UTF-8. In broken text the cut may stay on a
-// continuation byte, which fails the piece. Increasing with index as long as
-// pieceBytes >= kMaxCharacterBytes.
-std::size_t pieceStart(std::string_view text, std::size_t index, std::size_t pieceBytes) {
-  const std::size_t cut = index * pieceBytes;
-  if (cut >= text.size()) return text.size();
-  std::size_t offset = cut;
-  while (offset > 0 && cut - offset + 1 < kMaxCharacterBytes && !startsCharacter(text[offset])) --offset;
-  return offset;
-}
-
 }  // namespace
 
 std::size_t countCodePoints(std::string_view text, std::size_t pieceBytes) {
   pieceBytes = std::max(pieceBytes, kMaxCharacterBytes);
   if (text.size() <= pieceBytes) return decodeSerially(text);
 
-  // Rounded up.
-  const std::size_t pieceCount = (text.size() - 1) / pieceBytes + 1;
-  std::vector<std::optional<std::size_t>> counts(pieceCount);
-  forEachIndex(pieceCount, true, [&](std::size_t index) {
-    const std::size_t start = pieceStart(text, index, pieceBytes);
-    const std::size_t stop = pieceStart(text, index + 1, pieceBytes);
+  // Each piece starts at its cut moved back to a character start; in broken
+  // text the cut may stay on a continuation byte, which fails the piece. The
+  // starts increase since pieceBytes >= kMaxCharacterBytes.
+  const std::size_t pieces = pieceCount(text.size(), pieceBytes);
+  std::vector<std::optional<std::size_t>> counts(pieces);
+  forEachIndex(pieces, true, [&](std::size_t index) {
+    const std::size_t start = characterStart(text, index * pieceBytes);
+    const std::size_t stop = characterStart(text, (index + 1) * pieceBytes);
     counts[index] = countValidPiece(text.substr(start, stop - start));
   });
 

@@ -9,6 +9,12 @@
 
 namespace trelvanic {
 
+// How many pieces of pieceBytes (at least 1) make up bytes, the last one
+// possibly shorter; pieceBytes may be the largest size_t.
+constexpr std::size_t pieceCount(std::size_t bytes, std::size_t pieceBytes) {
+  return bytes / pieceBytes + (bytes % pieceBytes != 0);
+}
+
 // Keeps the first exception that any of several concurrent workers throws.
 class FirstError {
  public:

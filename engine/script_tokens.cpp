@@ -56,12 +56,6 @@ void scan(const char* begin, const char* end, TokenSet& found) {
   }
 }
 
-// The start of the character that holds text[offset], or text.size().
-std::size_t characterStart(std::string_view text, std::size_t offset) {
-  while (offset > 0 && offset < text.size() && !startsCharacter(text[offset])) --offset;
-  return std::min(offset, text.size());
-}
-
 // The start of the character count characters before the one at offset.
 std::size_t charactersBack(std::string_view text, std::size_t offset, int count) {
   for (; count > 0 && offset > 0; --count) offset = characterStart(text, offset - 1);
@@ -72,8 +66,7 @@ std::size_t charactersBack(std::string_view text, std::size_t offset, int count)
 
 TokenSet findTokens(std::string_view text, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
-  // Rounded up without overflow: chunkBytes may be the largest size_t.
-  const std::size_t chunkCount = text.size() / chunkBytes + (text.size() % chunkBytes != 0);
+  const std::size_t chunkCount = pieceCount(text.size(), chunkBytes);
   std::vector<TokenSet> found(std::max<std::size_t>(chunkCount, 1));
   forEachIndex(chunkCount, chunkCount > 1, [&](std::size_t chunk) {
     injectFault();
