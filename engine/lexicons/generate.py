@@ -16,7 +16,8 @@ Output (into the given directory):
   lexicon_listing.cpp      every list exactly as listed, for tests and for
                            the reference engine under bench/.
 
-The hash functions here and in word_table.h must stay identical.
+The hash functions here and in word_table.h (the stop words) and
+script_tokens.cpp (the automaton's steps) must stay identical.
 """
 
 import argparse
