@@ -101,11 +101,11 @@ languageScores rank(const Path& path, const std::array<double, kLanguageCount>& 
 
 std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, const Path& path,
                                                    Counting counting) {
-  const TokenSet found = findTokens(text, kScanPiece.under(counting));
+  const auto hitCounts = countScriptTokens(findTokens(text, kScanPiece.under(counting)));
   std::array<double, kLanguageCount> scores{};
   for (std::size_t i = 0; i < path.size; ++i) {
     const std::size_t language = path.languages[i];
-    const double hitCount = countScriptTokens(language, found);
+    const double hitCount = hitCounts[language];
     scores[language] = 100.0 * hitCount / static_cast<double>(kLanguages[language].listed);
   }
   return scores;

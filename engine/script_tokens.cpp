@@ -82,11 +82,14 @@ TokenSet findTokens(std::string_view text, std::size_t chunkBytes) {
   return found.front();
 }
 
-std::int32_t countScriptTokens(std::size_t language, const TokenSet& found) {
-  const lexicons::Slice list = lexicons::kTokenLists[language];
-  const std::uint16_t* const ids = lexicons::kTokenListIds + list.offset;
-  return static_cast<std::int32_t>(
-      std::count_if(ids, ids + list.length, [&](std::uint16_t token) { return found[token]; }));
+std::array<std::int32_t, lexicons::kLanguageCount> countScriptTokens(const TokenSet& found) {
+  std::array<std::int32_t, lexicons::kLanguageCount> counts{};
+  found.forEach([&](std::size_t token) {
+    for (std::size_t use = lexicons::kTokenUseStarts[token]; use < lexicons::kTokenUseStarts[token + 1]; ++use) {
+      counts[lexicons::kTokenUses[use].language] += lexicons::kTokenUses[use].positions;
+    }
+  });
+  return counts;
 }
 
 }  // namespace trelvanic

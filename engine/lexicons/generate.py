@@ -292,6 +292,15 @@ def write_tables(out: pathlib.Path, languages):
     for ids in lists:
         list_offsets.append(len(flat_ids))
         flat_ids += ids
+    # For each token, the languages whose lists hold it and at how many positions.
+    uses = [[] for _ in tokens]
+    for language, ids in enumerate(lists):
+        for token in sorted(set(ids)):
+            uses[token].append((language, ids.count(token)))
+    use_starts, flat_uses = [0], []
+    for listed in uses:
+        flat_uses += listed
+        use_starts.append(len(flat_uses))
 
     (out / "lexicon_tables.h").write_text(HEADER + f"""#pragma once
 
@@ -339,6 +348,12 @@ extern const std::array<Slice, kTokenCount> kTokens;
 // slices of kTokenListIds.
 extern const std::array<Slice, kLanguageCount> kTokenLists;
 extern const std::uint16_t kTokenListIds[];
+// Where each token is listed: kTokenUses[kTokenUseStarts[t]] up to
+// kTokenUses[kTokenUseStarts[t + 1]] name the languages whose lists hold
+// token t, each with the number of its positions that t fills.
+inline constexpr std::size_t kTokenUseCount = {len(flat_uses)};
+extern const std::array<std::uint16_t, kTokenCount + 1> kTokenUseStarts;
+extern const std::array<TokenUse, kTokenUseCount> kTokenUses;
 
 // The token automaton over code points: node 0 is the root. Reading the
 // code point c in state s leads to the node
@@ -374,6 +389,7 @@ extern const std::array<std::uint16_t, kRootTargetCount> kRootTargets;
         f"    Slice{{{offset}, {len(token)}}}" for offset, token in zip(token_offsets, tokens))
     list_slices = ",\n".join(
         f"    Slice{{{offset}, {len(ids)}}}" for offset, ids in zip(list_offsets, lists))
+    token_uses = ",\n".join(f"    TokenUse{{{language}, {count}}}" for language, count in flat_uses)
     trie_nodes = ",\n".join(f"    TrieNode{{{fail}, {token}, {report}}}" for _, _, fail, token, report in nodes)
     trie_steps = ",\n".join(f"    TrieStep{{0x{cp:x}, {state}, 0x{target:x}}}" for state, cp, target in steps)
 
@@ -424,6 +440,14 @@ const std::array<Slice, kLanguageCount> kTokenLists = {{{{
 const std::uint16_t kTokenListIds[] = {{
 {numbers(flat_ids) if flat_ids else "    0"}
 }};
+
+const std::array<std::uint16_t, kTokenCount + 1> kTokenUseStarts = {{{{
+{numbers(use_starts)}
+}}}};
+
+const std::array<TokenUse, kTokenUseCount> kTokenUses = {{{{
+{token_uses}
+}}}};
 
 const std::array<TrieNode, kTrieNodeCount> kTrieNodes = {{{{
 {trie_nodes}

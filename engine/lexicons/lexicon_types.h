@@ -42,6 +42,13 @@ struct WordKey {
   std::uint16_t languageSet;  // into kLanguageSets
 };
 
+// A language whose token list holds a token, and how many of the list's
+// positions hold it (2 for a token listed twice).
+struct TokenUse {
+  std::uint8_t language;   // catalogue index
+  std::uint8_t positions;
+};
+
 struct TrieNode {
   std::uint32_t fail;    // longest proper suffix that is also a trie node
   std::int32_t token;    // token ending here, or -1

@@ -144,9 +144,9 @@ TEST(ScriptTokens, PiecewiseScanFindsWhatAPlainSearchFinds) {
     for (const std::size_t language : languages) expected.push_back(tokensIn(text, language));
     for (const std::size_t chunkBytes : chunkSizes) {
       SCOPED_TRACE(testing::Message() << "pieces of " << chunkBytes << " bytes");
-      const TokenSet found = findTokens(text, chunkBytes);
+      const auto counts = countScriptTokens(findTokens(text, chunkBytes));
       for (std::size_t i = 0; i < languages.size(); ++i) {
-        EXPECT_EQ(countScriptTokens(languages[i], found), expected[i]) << kLanguages[languages[i]].code;
+        EXPECT_EQ(counts[languages[i]], expected[i]) << kLanguages[languages[i]].code;
       }
     }
   }
@@ -161,9 +161,13 @@ TEST(ScriptTokens, TextOfEveryTokenFindsEveryListedPosition) {
                                        std::numeric_limits<std::size_t>::max()}) {
     SCOPED_TRACE(testing::Message() << "pieces of " << chunkBytes << " bytes");
     const TokenSet found = findTokens(text, chunkBytes);
-    EXPECT_TRUE(found.all());
-    for (const std::size_t language : scriptLanguages()) {
-      EXPECT_EQ(countScriptTokens(language, found), kLanguages[language].listed) << kLanguages[language].code;
+    std::size_t foundCount = 0;
+    found.forEach([&](std::size_t) { ++foundCount; });
+    EXPECT_EQ(foundCount, lexicons::kTokenCount);
+    const auto counts = countScriptTokens(found);
+    for (std::size_t language = 0; language < lexicons::kLanguageCount; ++language) {
+      const bool tokens = kLanguages[language].kind == LexiconKind::scriptTokens;
+      EXPECT_EQ(counts[language], tokens ? kLanguages[language].listed : 0) << kLanguages[language].code;
     }
   }
 }

@@ -203,8 +203,10 @@ trelvanic::TokenSet tokensIn(const std::string& text) {
   trelvanic::TokenSet found;
   for (std::size_t token = 0; token < trelvanic::lexicons::kTokenCount; ++token) {
     const auto slice = trelvanic::lexicons::kTokens[token];
-    found[token] = text.find(std::string_view(trelvanic::lexicons::kTokenBytes + slice.offset, slice.length)) !=
-                   std::string::npos;
+    if (text.find(std::string_view(trelvanic::lexicons::kTokenBytes + slice.offset, slice.length)) !=
+        std::string::npos) {
+      found.set(token);
+    }
   }
   return found;
 }
