@@ -11,11 +11,12 @@
 #include "engine/code_points.h"
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
-#include "engine/parallel.h"
+#include "engine/random_int.h"
 #include "engine/script_test.h"
 #include "engine/script_tokens.h"
 #include "engine/text_limits.h"
 #include "engine/word_hits.h"
+#include "engine/word_tally.h"
 
 namespace trelvanic {
 namespace {
@@ -42,8 +43,6 @@ struct PieceBytes {
 constexpr PieceBytes kValidationPiece{std::size_t{1} << 17, 16};
 constexpr PieceBytes kScanPiece{std::size_t{1} << 15, 64};
 constexpr PieceBytes kWordPiece{std::size_t{1} << 16, 16};
-// Below this many word draws in all, the thread pool costs more than it saves.
-constexpr std::int64_t kParallelDraws = 1 << 16;
 
 void checkSampleRatio(float sampleRatio) {
   const double ratio = sampleRatio;
@@ -113,23 +112,18 @@ std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, cons
 
 std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float sampleRatio,
                                                  const Path& path, Counting counting) {
-  const std::vector<std::uint16_t> words = textWords(text, kWordPiece.under(counting));
-  const std::int32_t wordCount = checkedCount(words.size(), "words");
+  // Every call on this path draws from the thread's generator, or fails
+  // seeding it, whether or not any language needs a draw.
+  std::mt19937& generator = threadGenerator();
+  const WordTally tally = tallyWords(text, kWordPiece.under(counting));
+  const std::int32_t wordCount = checkedCount(static_cast<std::size_t>(tally.words), "words");
   const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
-  const bool parallel = counting == Counting::parallel ||
-                        (counting == Counting::automatic &&
-                         static_cast<std::int64_t>(path.size) * sampleCount >= kParallelDraws);
-
-  std::array<std::int32_t, kLanguageCount> hitCounts{};
-  forEachIndex(path.size, parallel, [&](std::size_t i) {
-    const std::size_t language = path.languages[i];
-    hitCounts[language] = countWordHits(language, sampleCount, words);
-  });
 
   std::array<double, kLanguageCount> scores{};
   for (std::size_t i = 0; i < path.size; ++i) {
     const std::size_t language = path.languages[i];
-    scores[language] = 100.0 * hitCounts[language] / static_cast<double>(sampleCount);
+    const std::int32_t hits = countWordHits(generator, sampleCount, tally.held[language], tally.words);
+    scores[language] = 100.0 * hits / static_cast<double>(sampleCount);
   }
   return scores;
 }

@@ -1,10 +1,10 @@
 // The product engine against the reference engine (bench/reference_engine.h),
 // which rebuilds every lexicon per call and searches the text once per token.
-// With the calling thread's generator seeded, the product's serial counting
-// and the reference draw the same numbers in the same order (the 50
-// script-test draws, then every word language in code order), so both give
-// identical rows; the script path has no random step once it is taken, so
-// there every counting mode of the product must agree with the reference.
+// With the calling thread's generator seeded, both make the same 50
+// script-test draws and so choose the same path; the script path has no
+// random step once it is taken, so there every counting mode of the product
+// must give the reference's rows. (The word path's scores are random; their
+// law is tested in word_path_law_test.cpp.)
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -204,73 +204,6 @@ TEST(DifferentialTest, ScriptPathRowLimitMatchesTheReference) {
     SCOPED_TRACE(maxResults);
     const languageScores expected = seededReference(5, text, true, maxResults, 0.25f);
     EXPECT_EQ(seededProduct(5, text, true, maxResults, 0.25f, Counting::automatic), expected);
-  }
-}
-
-std::string englishProse() {
-  return "The old harbour town wakes early in the spring, when the boats come back from the north "
-         "and the market fills with voices. Most of the people who live there have never been far "
-         "from the sea, but they know every wind by its name and can tell from the colour of the "
-         "sky whether the day will be kind to them or not. In the evenings they sit on the wall "
-         "above the beach and talk about what they have seen, what they would like to see, and "
-         "what they will never see again. Children run between them with bread in their hands, "
-         "and the dogs follow the children because that is where the bread is. It is not a rich "
-         "place, yet nobody there would call it poor.";
-}
-
-std::string mixedLatinProse() {
-  return "Der Zug war schon weg, als wir am Bahnhof ankamen, und so gingen wir zu Fuß in die Stadt. "
-         "Il faisait beau et nous avons marché le long de la rivière jusqu'au pont. "
-         "El camino era largo pero nadie se quejó, porque todos tenían algo que contar. "
-         "La strada era piena di gente che tornava dal mercato con le borse pesanti. "
-         "Het was al laat toen we eindelijk bij het huis van onze vrienden aankwamen. "
-         "Dzień był długi, ale nikt nie chciał jeszcze iść spać.";
-}
-
-struct WordCase {
-  const char* name;
-  std::string text;
-};
-
-std::vector<WordCase> wordCases() {
-  return {
-      {"English prose", englishProse()},
-      {"six Latin-script languages", mixedLatinProse()},
-      {"Cyrillic and Greek",
-       "Мы долго шли по лесу, и только к вечеру вышли к реке, где стоял старый дом. "
-       "Ми довго чекали на потяг, але він так і не прийшов. "
-       "Το πρωί ήταν κρύο και ο ουρανός ήταν γκρίζος πάνω από τη θάλασσα."},
-      {"empty words from doubled, leading and trailing blanks",
-       "  the  cat  and  the  dog  were  not  in  the  house  when  we  came  back  home  "},
-      {"tabs and line breaks inside words", "the\tcat sat\non the mat and\r\nthe dog lay by the door of the old barn"},
-      {"one word of sixty letters", repeat("abcdefghij", 6)},
-      {"case decides: The and the", "The THE the tHe The the THE The the The the The the The the The"},
-      {"Latin text with a few ideographs", englishProse() + " 日本 中文"},
-  };
-}
-
-TEST(DifferentialTest, SeededWordPathRowsAndDrawsMatchTheReference) {
-  struct Options {
-    std::int32_t maxResults;
-    float ratio;
-  };
-  const Options options[] = {{-1, 0.25f}, {3, 0.0f}, {100, 0.7f}, {-1, 1.0f}, {0, 0.5f}};
-  for (const WordCase& wordCase : wordCases()) {
-    SCOPED_TRACE(wordCase.name);
-    for (const bool all : {false, true}) {
-      for (const Options& option : options) {
-        for (const std::uint32_t seed : {3u, 2024u}) {
-          SCOPED_TRACE(::testing::Message() << "all=" << all << " max=" << option.maxResults
-                                            << " ratio=" << option.ratio << " seed=" << seed);
-          const languageScores expected = seededReference(seed, wordCase.text, all, option.maxResults, option.ratio);
-          const std::int32_t referenceNext = randomInt(0, std::numeric_limits<std::int32_t>::max());
-          EXPECT_EQ(seededProduct(seed, wordCase.text, all, option.maxResults, option.ratio, Counting::serial),
-                    expected);
-          // Both made the same number of draws.
-          EXPECT_EQ(randomInt(0, std::numeric_limits<std::int32_t>::max()), referenceNext);
-        }
-      }
-    }
   }
 }
 

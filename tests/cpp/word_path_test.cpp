@@ -15,6 +15,7 @@
 #include "engine/ostrevik.h"
 #include "engine/random_int.h"
 #include "engine/word_hits.h"
+#include "engine/word_tally.h"
 
 namespace trelvanic {
 namespace {
@@ -69,6 +70,33 @@ TEST(WordPath, TextWithoutBlanksIsOneWordInNoList) {
     for (const Counting counting : kCountings) {
       SCOPED_TRACE(testing::Message() << "text '" << text << "', counting " << static_cast<int>(counting));
       EXPECT_EQ(detect(text, true, -1, 1.0f, counting), languageScores{});
+    }
+  }
+}
+
+// The tally counts every word once, however the text is cut into pieces:
+// empty words at either end and between doubled blanks included.
+TEST(WordPath, TallyCountsEachWordOnceInAnyPieces) {
+  struct Case {
+    std::string_view text;
+    std::int64_t words;
+    std::vector<std::pair<std::string_view, std::int64_t>> held;  // code, positions; others hold none
+  };
+  const Case cases[] = {
+      {"", 1, {{"bg", 1}, {"el", 1}, {"kk", 1}, {"sl", 1}}},
+      {" ", 2, {{"bg", 2}, {"el", 2}, {"kk", 2}, {"sl", 2}}},
+      {"the", 1, {{"en", 1}}},
+      {"the  hele the ", 5, {{"en", 2}, {"nb", 1}, {"nl", 1}, {"tr", 1}, {"bg", 2}, {"el", 2}, {"kk", 2}, {"sl", 2}}},
+      {"qqq\tthe the\nthe", 2, {}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t pieceBytes = 1; pieceBytes <= c.text.size() + 2; ++pieceBytes) {
+      SCOPED_TRACE(testing::Message() << "'" << c.text << "' in pieces of " << pieceBytes);
+      const WordTally tally = tallyWords(c.text, pieceBytes);
+      EXPECT_EQ(tally.words, c.words);
+      std::array<std::int64_t, lexicons::kLanguageCount> expected{};
+      for (const auto& [code, positions] : c.held) expected[test::languageIndex(code)] = positions;
+      EXPECT_EQ(tally.held, expected);
     }
   }
 }

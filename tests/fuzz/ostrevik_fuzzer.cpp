@@ -48,8 +48,8 @@
 #include "engine/random_int.h"
 #include "engine/script_test.h"
 #include "engine/script_tokens.h"
-#include "engine/word_hits.h"
 #include "engine/word_table.h"
+#include "engine/word_tally.h"
 
 namespace {
 
@@ -349,12 +349,19 @@ void checkRows(const Input& input, const Decoded& decoded, const trelvanic::Toke
 
 // The engine's word lookup and token scan against their plain versions.
 void checkPieces(const Input& input, bool validUtf8, const trelvanic::TokenSet& tokens) {
-  const std::vector<std::uint16_t> sets = trelvanic::textWords(input.text);
   const std::vector<std::string_view> pieces = words(input.text);
-  expect(sets.size() == pieces.size(), "textWords has another number of words than the text");
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    expect(asLanguages(trelvanic::lexicons::kLanguageSets[sets[i]]) == languagesOfWord(pieces[i]),
-           "word lookup differs from the lists for:", std::string(pieces[i]));
+  std::array<std::int64_t, kLanguageCount> held{};
+  for (const std::string_view piece : pieces) {
+    expect(asLanguages(trelvanic::lexicons::kLanguageSets[trelvanic::languageSetOf(piece)]) == languagesOfWord(piece),
+           "word lookup differs from the lists for:", std::string(piece));
+    const Languages languages = languagesOfWord(piece);
+    for (std::size_t language = 0; language < kLanguageCount; ++language) held[language] += languages[language];
+  }
+  // A piece size from the seed: small pieces cut many words.
+  for (const std::size_t pieceBytes : {std::size_t{1} + input.seed % 61, std::numeric_limits<std::size_t>::max()}) {
+    const trelvanic::WordTally tally = trelvanic::tallyWords(input.text, pieceBytes);
+    expect(tally.words == static_cast<std::int64_t>(pieces.size()), "the tally has another number of words than the text");
+    expect(tally.held == held, "the tally's held positions differ from the lists'");
   }
 
   if (validUtf8) {

@@ -1,0 +1,100 @@
+#include "engine/binomial.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace trelvanic {
+namespace {
+
+// stirlingError(n) = ln(n!) - ln(sqrt(2 pi n) (n / e)^n), the error of
+// Stirling's formula: exact values up to 15, the asymptotic series above.
+double stirlingError(double n) {
+  static constexpr std::array<double, 16> kSmall = {
+      0.0,
+      0.08106146679532726,  0.0413406959554093,    0.02767792568499834,   0.020790672103765093,
+      0.016644691189821193, 0.013876128823070748,  0.01189670994589177,   0.010411265261972096,
+      0.009255462182712733, 0.00833056343336287,   0.007573675487951841,  0.00694284010720953,
+      0.006408994188004207, 0.0059513701127588475, 0.005554733551962801,
+  };
+  constexpr double s0 = 1.0 / 12, s1 = 1.0 / 360, s2 = 1.0 / 1260, s3 = 1.0 / 1680, s4 = 1.0 / 1188;
+  if (n <= 15) return kSmall[static_cast<std::size_t>(n)];
+  const double nn = n * n;
+  if (n > 500) return (s0 - s1 / nn) / n;
+  if (n > 80) return (s0 - (s1 - s2 / nn) / nn) / n;
+  if (n > 35) return (s0 - (s1 - (s2 - s3 / nn) / nn) / nn) / n;
+  return (s0 - (s1 - (s2 - (s3 - s4 / nn) / nn) / nn) / nn) / n;
+}
+
+// The deviance term x ln(x / mean) + mean - x, without the cancellation of
+// that formula when x is near the mean.
+double deviance(double x, double mean) {
+  if (std::fabs(x - mean) >= 0.1 * (x + mean)) return x * std::log(x / mean) + mean - x;
+  double v = (x - mean) / (x + mean);
+  double sum = (x - mean) * v;
+  double term = 2 * x * v;
+  v *= v;
+  for (int j = 1;; ++j) {
+    term *= v;
+    const double next = sum + term / (2 * j + 1);
+    if (next == sum) return next;
+    sum = next;
+  }
+}
+
+}  // namespace
+
+BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
+    : trials_(trials),
+      p_(p),
+      q_(1.0 - p),
+      odds_(p / (1.0 - p)),
+      mode_(std::min(trials, static_cast<std::int32_t>(std::floor((trials + 1.0) * p)))),
+      modeProbability_(probability(mode_)) {}
+
+double BinomialDistribution::probability(std::int32_t count) const {
+  if (count < 0 || count > trials_) return 0.0;
+  const double n = trials_;
+  const double x = count;
+  if (count == 0) return p_ < 0.1 ? std::exp(-deviance(n, n * q_) - n * p_) : std::exp(n * std::log(q_));
+  if (count == trials_) return q_ < 0.1 ? std::exp(-deviance(n, n * p_) - n * q_) : std::exp(n * std::log(p_));
+  constexpr double kTwoPi = 6.283185307179586;
+  const double logCore = stirlingError(n) - stirlingError(x) - stirlingError(n - x) - deviance(x, n * p_) -
+                         deviance(n - x, n * q_);
+  const double logSpread = std::log(kTwoPi) + std::log(x) + std::log1p(-x / n);
+  return std::exp(logCore - 0.5 * logSpread);
+}
+
+std::int32_t BinomialDistribution::operator()(std::mt19937& generator) const {
+  if (p_ <= 0.0) return 0;
+  if (p_ >= 1.0) return trials_;
+  for (;;) {
+    double u = uniformUnit(generator);
+    if (u < modeProbability_) return mode_;
+    u -= modeProbability_;
+    std::int32_t above = mode_;
+    std::int32_t below = mode_;
+    double aboveProbability = modeProbability_;
+    double belowProbability = modeProbability_;
+    while (aboveProbability > 0.0 || belowProbability > 0.0) {
+      if (above < trials_) {
+        aboveProbability *= odds_ * (trials_ - above) / (above + 1.0);
+        ++above;
+        if (u < aboveProbability) return above;
+        u -= aboveProbability;
+      } else {
+        aboveProbability = 0.0;
+      }
+      if (below > 0) {
+        belowProbability *= below / (odds_ * (trials_ - below + 1.0));
+        --below;
+        if (u < belowProbability) return below;
+        u -= belowProbability;
+      } else {
+        belowProbability = 0.0;
+      }
+    }
+  }
+}
+
+}  // namespace trelvanic

@@ -1,0 +1,72 @@
+#include "engine/word_tally.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/fault_injection.h"
+#include "engine/parallel.h"
+#include "engine/word_table.h"
+
+namespace trelvanic {
+namespace {
+
+// At most this many pieces, so that the tallies stay small however long the text.
+constexpr std::size_t kMaxPieces = 256;
+
+void addLanguages(std::uint64_t languages, std::size_t firstLanguage, WordTally& tally) {
+  for (; languages != 0; languages &= languages - 1) {
+    ++tally.held[firstLanguage + static_cast<std::size_t>(__builtin_ctzll(languages))];
+  }
+}
+
+// Tallies the words that start at an offset in [from, to). A word starts at
+// offset 0 and just after every blank, so the offset text.size() starts the
+// empty last word of a text that ends with a blank.
+WordTally tallyWordsStartingIn(std::string_view text, std::size_t from, std::size_t to) {
+  WordTally tally;
+  std::size_t start = from;
+  if (start > 0 && text[start - 1] != ' ') {
+    const std::size_t blank = text.find(' ', start);
+    if (blank == std::string_view::npos) return tally;
+    start = blank + 1;
+  }
+  while (start < to) {
+    const std::size_t blank = std::min(text.find(' ', start), text.size());
+    const lexicons::LanguageSet& languages =
+        lexicons::kLanguageSets[languageSetOf(text.substr(start, blank - start))];
+    addLanguages(languages.low, 0, tally);
+    addLanguages(languages.high, 64, tally);
+    ++tally.words;
+    start = blank + 1;
+  }
+  return tally;
+}
+
+}  // namespace
+
+WordTally& WordTally::operator+=(const WordTally& other) {
+  words += other.words;
+  for (std::size_t language = 0; language < held.size(); ++language) held[language] += other.held[language];
+  return *this;
+}
+
+WordTally tallyWords(std::string_view text, std::size_t pieceBytes) {
+  // Word starts run from 0 to text.size(), both included.
+  const std::size_t starts = text.size() + 1;
+  pieceBytes = std::max({pieceBytes, std::size_t{1}, starts / kMaxPieces + 1});
+  const auto tallyPiece = [&](std::size_t piece) {
+    injectFault();
+    const std::size_t from = piece * pieceBytes;
+    return tallyWordsStartingIn(text, from, from + std::min(pieceBytes, starts - from));
+  };
+  const std::size_t pieces = pieceCount(starts, pieceBytes);
+  if (pieces == 1) return tallyPiece(0);
+
+  std::vector<WordTally> tallies(pieces);
+  forEachIndex(pieces, true, [&](std::size_t piece) { tallies[piece] = tallyPiece(piece); });
+  WordTally total;
+  for (const WordTally& tally : tallies) total += tally;
+  return total;
+}
+
+}  // namespace trelvanic
