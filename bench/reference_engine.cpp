@@ -19,7 +19,7 @@
 #include "engine/lexicons/lexicon_listing.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
-#include "engine/script_test.h"
+#include "engine/script_ranges.h"
 #include "engine/split_text.h"
 #include "engine/text_limits.h"
 

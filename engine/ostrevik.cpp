@@ -11,8 +11,8 @@
 #include "engine/code_points.h"
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
+#include "engine/path_choice.h"
 #include "engine/random_int.h"
-#include "engine/script_test.h"
 #include "engine/script_tokens.h"
 #include "engine/text_limits.h"
 #include "engine/word_hits.h"
@@ -52,15 +52,13 @@ void checkSampleRatio(float sampleRatio) {
   }
 }
 
-std::int32_t checkLength(std::size_t codePoints) {
-  const std::int32_t codePointCount = checkedCount(codePoints, "characters");
-  if (codePointCount < kMinTextLength) {
+void checkLength(std::size_t codePoints) {
+  if (checkedCount(codePoints, "characters") < kMinTextLength) {
     std::cout << "Error: The input string must be longer than " << kMinTextLength << " characters."
               << std::endl;
     throw std::runtime_error("Error: The input string length must be longer than:" +
                              std::to_string(kMinTextLength));
   }
-  return codePointCount;
 }
 
 // The catalogue indexes of the languages scored on a path, in code order.
@@ -87,12 +85,19 @@ std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize) {
 // Rows for the languages scoring above 0, best first, equal scores in code
 // order, at most limit of them.
 languageScores rank(const Path& path, const std::array<double, kLanguageCount>& scores, std::size_t limit) {
-  std::array<std::size_t, kLanguageCount> order = path.languages;
-  const auto end = order.begin() + static_cast<std::ptrdiff_t>(path.size);
-  std::stable_sort(order.begin(), end, [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
+  std::array<std::size_t, kLanguageCount> order;
+  std::size_t scored = 0;
+  for (std::size_t i = 0; i < path.size; ++i) {
+    if (scores[path.languages[i]] > 0.0) order[scored++] = path.languages[i];
+  }
+  const auto end = order.begin() + static_cast<std::ptrdiff_t>(scored);
+  // Catalogue indexes follow the codes' order.
+  std::sort(order.begin(), end, [&](std::size_t a, std::size_t b) {
+    return scores[a] > scores[b] || (scores[a] == scores[b] && a < b);
+  });
   languageScores rows;
-  for (auto language = order.begin(); language != end && rows.size() < limit && scores[*language] > 0.0;
-       ++language) {
+  rows.reserve(std::min(scored, limit));
+  for (auto language = order.begin(); language != end && rows.size() < limit; ++language) {
     rows.emplace_back(kLanguages[*language].name, scores[*language]);
   }
   return rows;
@@ -133,8 +138,9 @@ std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float 
 languageScores detect(const std::string& text, bool allLanguages, std::int32_t maxResults,
                       float sampleRatio, Counting counting) {
   checkSampleRatio(sampleRatio);
-  const std::int32_t codePointCount = checkLength(countCodePoints(text, kValidationPiece.under(counting)));
-  const bool useScriptPath = allLanguages && choosesScriptPath(countScriptHits(text, codePointCount));
+  const CodePointCounts codePoints = countCodePoints(text, kValidationPiece.under(counting));
+  checkLength(codePoints.total);
+  const bool useScriptPath = allLanguages && choosesScriptPath(drawScriptHits(codePoints, threadGenerator()));
 
   const Path path = pathLanguages(useScriptPath ? LexiconKind::scriptTokens : LexiconKind::stopWords, allLanguages);
   const std::size_t limit = rowLimit(maxResults, path.size);

@@ -66,9 +66,7 @@ std::size_t charactersBack(std::string_view text, std::size_t offset, int count)
 
 TokenSet findTokens(std::string_view text, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
-  const std::size_t chunkCount = pieceCount(text.size(), chunkBytes);
-  std::vector<TokenSet> found(std::max<std::size_t>(chunkCount, 1));
-  forEachIndex(chunkCount, chunkCount > 1, [&](std::size_t chunk) {
+  const auto scanChunk = [&](std::size_t chunk, TokenSet& found) {
     injectFault();
     const std::size_t start = characterStart(text, chunk * chunkBytes);
     const std::size_t stop = characterStart(text, (chunk + 1) * chunkBytes);
@@ -76,10 +74,18 @@ TokenSet findTokens(std::string_view text, std::size_t chunkBytes) {
     // A token that ends in this chunk began at most kMaxTokenCodePoints - 1
     // characters before it.
     const std::size_t from = charactersBack(text, start, lexicons::kMaxTokenCodePoints - 1);
-    scan(text.data() + from, text.data() + stop, found[chunk]);
-  });
-  for (std::size_t chunk = 1; chunk < found.size(); ++chunk) found.front() |= found[chunk];
-  return found.front();
+    scan(text.data() + from, text.data() + stop, found);
+  };
+  TokenSet found;
+  const std::size_t chunkCount = pieceCount(text.size(), chunkBytes);
+  if (chunkCount == 1) {
+    scanChunk(0, found);
+    return found;
+  }
+  std::vector<TokenSet> foundIn(chunkCount);
+  forEachIndex(chunkCount, true, [&](std::size_t chunk) { scanChunk(chunk, foundIn[chunk]); });
+  for (const TokenSet& chunkFound : foundIn) found |= chunkFound;
+  return found;
 }
 
 std::array<std::int32_t, lexicons::kLanguageCount> countScriptTokens(const TokenSet& found) {

@@ -17,30 +17,36 @@ namespace {
 
 constexpr std::size_t kSerial = std::numeric_limits<std::size_t>::max();
 
-// Characters of one to four bytes: ten bytes, four code points.
-const std::string kMixed = "a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80";
+// Characters of one to four bytes: thirteen bytes, five code points, of
+// which one (U+4E00) lies in the script ranges.
+const std::string kMixed = "a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80\xE4\xB8\x80";
 
-// What counting did: the count, or the exception with its message and the
+// What counting did: the counts, or the exception with its message and the
 // byte or code point it names.
 struct Counted {
   std::size_t count = 0;
+  std::size_t inScriptRanges = 0;
   std::string thrown;
   std::string message;
   std::uint32_t named = 0;
 
   bool operator==(const Counted& other) const {
-    return count == other.count && thrown == other.thrown && message == other.message && named == other.named;
+    return count == other.count && inScriptRanges == other.inScriptRanges && thrown == other.thrown &&
+           message == other.message && named == other.named;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Counted& counted) {
-  return out << counted.count << " " << counted.thrown << " " << counted.message << " " << counted.named;
+  return out << counted.count << " " << counted.inScriptRanges << " " << counted.thrown << " " << counted.message
+             << " " << counted.named;
 }
 
 Counted countIn(const std::string& text, std::size_t pieceBytes) {
   Counted counted;
   try {
-    counted.count = countCodePoints(text, pieceBytes);
+    const CodePointCounts counts = countCodePoints(text, pieceBytes);
+    counted.count = counts.total;
+    counted.inScriptRanges = counts.inScriptRanges;
   } catch (const utf8::exception& error) {
     counted.thrown = typeid(error).name();
     counted.message = error.what();
@@ -84,14 +90,16 @@ TEST(CodePoints, SmallPiecesGiveTheSerialOutcomeWhereverTheBytesSit) {
 
 TEST(CodePoints, LongValidTextsAreCountedExactly) {
   // Characters of every length straddle the cuts; a prefix of ASCII shifts
-  // them across every byte of the ten-byte pattern.
+  // them across every byte of the thirteen-byte pattern.
   std::string mixed;
   for (int i = 0; i < 30'000; ++i) mixed += kMixed;
-  for (std::size_t prefix = 0; prefix < 10; ++prefix) {
+  for (std::size_t prefix = 0; prefix < 13; ++prefix) {
     const std::string text = std::string(prefix, 'a') + mixed;
     for (const std::size_t pieceBytes : {std::size_t{4}, std::size_t{1000}, std::size_t{1} << 17}) {
       SCOPED_TRACE(::testing::Message() << "prefix " << prefix << ", pieces of " << pieceBytes);
-      EXPECT_EQ(countCodePoints(text, pieceBytes), prefix + 120'000);
+      const CodePointCounts counts = countCodePoints(text, pieceBytes);
+      EXPECT_EQ(counts.total, prefix + 150'000);
+      EXPECT_EQ(counts.inScriptRanges, 30'000u);
     }
   }
 }

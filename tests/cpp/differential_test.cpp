@@ -1,10 +1,9 @@
 // The product engine against the reference engine (bench/reference_engine.h),
 // which rebuilds every lexicon per call and searches the text once per token.
-// With the calling thread's generator seeded, both make the same 50
-// script-test draws and so choose the same path; the script path has no
-// random step once it is taken, so there every counting mode of the product
-// must give the reference's rows. (The word path's scores are random; their
-// law is tested in word_path_law_test.cpp.)
+// The script path has no random step once it is taken, so there every
+// counting mode of the product must give the reference's rows. (The path
+// choice and the word path's scores are random; their laws are tested in
+// path_choice_test.cpp and word_path_law_test.cpp.)
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -184,15 +183,15 @@ TEST(DifferentialTest, ScriptPathRowsMatchTheReferenceInEveryCountingMode) {
     for (const std::uint32_t seed : {1u, 77u}) {
       SCOPED_TRACE(seed);
       const languageScores expected = seededReference(seed, scriptCase.text, true, -1, 0.25f);
-      if (scriptCase.surelyScript) {
-        ASSERT_TRUE(onScriptPath(expected)) << "the reference took the word path";
-      }
-      EXPECT_EQ(seededProduct(seed, scriptCase.text, true, -1, 0.25f, Counting::serial), expected);
-      if (!onScriptPath(expected)) continue;
-      // The path is fixed by the seeded script test; the counting has no
-      // random step, so the pool and the smallest pieces must agree too.
-      for (const Counting counting : {Counting::automatic, Counting::parallel}) {
-        EXPECT_EQ(seededProduct(seed, scriptCase.text, true, -1, 0.25f, counting), expected);
+      for (const Counting counting : {Counting::serial, Counting::automatic, Counting::parallel}) {
+        const languageScores rows = seededProduct(seed, scriptCase.text, true, -1, 0.25f, counting);
+        if (scriptCase.surelyScript) {
+          ASSERT_TRUE(onScriptPath(expected)) << "the reference took the word path";
+          ASSERT_TRUE(onScriptPath(rows)) << "the product took the word path";
+        }
+        if (onScriptPath(expected) && onScriptPath(rows)) {
+          EXPECT_EQ(rows, expected);
+        }
       }
     }
   }
@@ -203,6 +202,7 @@ TEST(DifferentialTest, ScriptPathRowLimitMatchesTheReference) {
   for (const std::int32_t maxResults : {0, 1, 4, 9, 10, std::numeric_limits<std::int32_t>::min()}) {
     SCOPED_TRACE(maxResults);
     const languageScores expected = seededReference(5, text, true, maxResults, 0.25f);
+    ASSERT_TRUE(maxResults == 0 || onScriptPath(expected));
     EXPECT_EQ(seededProduct(5, text, true, maxResults, 0.25f, Counting::automatic), expected);
   }
 }

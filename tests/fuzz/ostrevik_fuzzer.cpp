@@ -13,11 +13,12 @@
 // Every outcome is checked against what the inputs call for: a refused ratio,
 // invalid UTF-8 (the exception of the first bad sequence) and a short text
 // throw their own exceptions with their own messages; an accepted call
-// returns well-formed rows. The seed fixes the script test's draws, so the
-// path is known; the script path has no further random step, so its rows are
-// compared with rows computed the plain way (a substring search for every
-// token); on the word path each row's hits are checked against the words that
-// the text holds. The token scan and the word lookup are also compared with
+// returns well-formed rows. The path is known when none or all of the
+// characters lie in the script ranges, and otherwise read from the rows; the
+// script path has no random step once taken, so its rows are compared with
+// rows computed the plain way (a substring search for every token); on the
+// word path each row's hits are checked against the words that the text
+// holds. The token scan and the word lookup are also compared with
 // their plain versions on every input.
 #include <algorithm>
 #include <array>
@@ -46,7 +47,7 @@
 #include "engine/lexicons/lexicon_listing.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
-#include "engine/script_test.h"
+#include "engine/script_ranges.h"
 #include "engine/script_tokens.h"
 #include "engine/word_table.h"
 #include "engine/word_tally.h"
@@ -301,16 +302,17 @@ void checkWordRows(const Input& input, const languageScores& rows) {
 
 // Whether the script test chooses the script path: the engine's 50 draws
 // repeated on a generator seeded alike; a single hit in the ranges decides.
-bool scriptPathChosen(const Input& input, const Decoded& decoded) {
-  if (!input.allLanguages) return false;
-  std::mt19937 generator(input.seed);
-  const auto last = static_cast<std::int32_t>(decoded.codePoints.size()) - 1;
-  bool hit = false;
-  for (std::int32_t draw = 0; draw < kMinTextLength; ++draw) {
-    const std::uint32_t codePoint = decoded.codePoints[static_cast<std::size_t>(trelvanic::drawInt(generator, 0, last))];
-    hit = hit || trelvanic::inScriptRanges(static_cast<std::int32_t>(codePoint));
-  }
-  return hit;
+// The path is certain when none or all of the characters lie in the script
+// ranges; otherwise either may be taken.
+enum class Path { word, script, either };
+
+Path expectedPath(const Input& input, const Decoded& decoded) {
+  if (!input.allLanguages) return Path::word;
+  const auto inRanges = static_cast<std::size_t>(std::count_if(
+      decoded.codePoints.begin(), decoded.codePoints.end(),
+      [](std::uint32_t codePoint) { return trelvanic::inScriptRanges(static_cast<std::int32_t>(codePoint)); }));
+  if (inRanges == 0) return Path::word;
+  return inRanges == decoded.codePoints.size() ? Path::script : Path::either;
 }
 
 void checkRows(const Input& input, const Decoded& decoded, const trelvanic::TokenSet& tokens,
@@ -334,13 +336,16 @@ void checkRows(const Input& input, const Decoded& decoded, const trelvanic::Toke
              "rows not best first, equal scores not in code order:", describe(rows));
     }
   }
-  // The script test draws on the calling thread's generator, which the
-  // fuzzer seeds: the path is known in advance.
-  const bool scriptPath = scriptPathChosen(input, decoded);
+  const languageScores scriptExpected = expectedScriptRows(tokens, input.maxResults);
+  const Path path = expectedPath(input, decoded);
+  // Where either path may be taken, the rows tell which one was: only the
+  // script path names script languages, and it returns no rows only when the
+  // text holds none of their tokens.
+  const bool scriptPath = path == Path::script ||
+                          (path == Path::either && (scriptRows > 0 || (rows.empty() && scriptExpected.empty())));
   expect(scriptRows == (scriptPath ? rows.size() : 0), "rows of the other path:", describe(rows));
   if (scriptPath) {
-    const languageScores expected = expectedScriptRows(tokens, input.maxResults);
-    expect(rows == expected, "script rows differ from the plain count:", describe(rows) + "| " + describe(expected));
+    expect(rows == scriptExpected, "script rows differ from the plain count:", describe(rows) + "| " + describe(scriptExpected));
   } else {
     expect(rows.size() <= (input.allLanguages ? 69u : 42u), "too many rows on the word path:", describe(rows));
     checkWordRows(input, rows);

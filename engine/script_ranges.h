@@ -1,9 +1,9 @@
-// The script test: whether sampled characters lie in the token languages' scripts.
+// The code-point ranges of the script-token languages' scripts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 namespace trelvanic {
 
@@ -13,7 +13,8 @@ struct CodePointRange {
 };
 
 // The blocks of the nine script-token languages and some neighbours
-// (presentation forms, fullwidth forms and U+FEFF among them).
+// (presentation forms, fullwidth forms and U+FEFF among them), in ascending
+// order.
 inline constexpr std::array<CodePointRange, 13> scriptRanges = {{
     {0x0E00, 0x0EFF},    // Thai, Lao
     {0x0F00, 0x109F},    // Tibetan, Myanmar
@@ -30,20 +31,11 @@ inline constexpr std::array<CodePointRange, 13> scriptRanges = {{
     {0x20000, 0x31132},  // CJK Extension B up to inside Extension G
 }};
 
-constexpr bool inScriptRanges(std::int32_t codePoint) {
-  for (const CodePointRange& range : scriptRanges) {
-    if (codePoint >= range.first && codePoint <= range.last) return true;
-  }
-  return false;
+inline bool inScriptRanges(std::int32_t codePoint) {
+  // The first range that does not end before the code point.
+  const auto range = std::lower_bound(scriptRanges.begin(), scriptRanges.end(), codePoint,
+                                      [](const CodePointRange& r, std::int32_t c) { return r.last < c; });
+  return range != scriptRanges.end() && codePoint >= range->first;
 }
-
-// Draws kMinTextLength character positions of the valid UTF-8 text with
-// randomInt, with replacement, and returns how many of the drawn characters
-// lie in scriptRanges.
-std::int32_t countScriptHits(std::string_view text, std::int32_t codePointCount);
-
-// The path choice: the share of hits in whole percent, compared with 0.75 as
-// the system always has, so that a single hit chooses the script path.
-bool choosesScriptPath(std::int32_t scriptHits);
 
 }  // namespace trelvanic
