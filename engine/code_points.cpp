@@ -9,6 +9,7 @@
 #include "engine/parallel.h"
 #include "engine/script_ranges.h"
 #include "engine/utf8_bytes.h"
+#include "engine/utf8_decode.h"
 
 namespace trelvanic {
 namespace {
@@ -16,8 +17,9 @@ namespace {
 // Decodes the whole piece, throwing at its first bad sequence.
 CodePointCounts decode(std::string_view text) {
   CodePointCounts counts;
-  for (auto next = text.begin(); next != text.end(); ++counts.total) {
-    counts.inScriptRanges += inScriptRanges(static_cast<std::int32_t>(utf8::next(next, text.end())));
+  const char* const end = text.data() + text.size();
+  for (const char* next = text.data(); next != end; ++counts.total) {
+    counts.inScriptRanges += inScriptRanges(static_cast<std::int32_t>(nextCodePoint(next, end)));
   }
   return counts;
 }

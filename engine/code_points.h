@@ -17,7 +17,7 @@ struct CodePointCounts {
   }
 };
 
-// Decodes the text as utf8::next does, whose exceptions
+// Decodes the text as utf8::utf8to32 does, whose exceptions
 // (utf8::not_enough_room, utf8::invalid_utf8, utf8::invalid_code_point) leave
 // unchanged for a text that is not UTF-8, and counts its code points. Only
 // the counts are kept: later steps read the validated text directly.

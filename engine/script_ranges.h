@@ -1,8 +1,8 @@
 // The code-point ranges of the script-token languages' scripts.
 #pragma once
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace trelvanic {
@@ -31,11 +31,39 @@ inline constexpr std::array<CodePointRange, 13> scriptRanges = {{
     {0x20000, 0x31132},  // CJK Extension B up to inside Extension G
 }};
 
-inline bool inScriptRanges(std::int32_t codePoint) {
-  // The first range that does not end before the code point.
-  const auto range = std::lower_bound(scriptRanges.begin(), scriptRanges.end(), codePoint,
-                                      [](const CodePointRange& r, std::int32_t c) { return r.last < c; });
-  return range != scriptRanges.end() && codePoint >= range->first;
+namespace script_ranges_detail {
+
+inline constexpr std::int32_t kPlaneSize = 0x10000;
+
+// One bit per code point of the Basic Multilingual Plane: whether it lies in
+// scriptRanges. Built at compile time.
+struct PlaneBits {
+  std::array<std::uint64_t, kPlaneSize / 64> words{};
+};
+
+constexpr PlaneBits basicPlaneBits() {
+  PlaneBits bits;
+  for (const CodePointRange& range : scriptRanges) {
+    for (std::int32_t codePoint = range.first; codePoint <= range.last && codePoint < kPlaneSize; ++codePoint) {
+      bits.words[static_cast<std::size_t>(codePoint / 64)] |= std::uint64_t{1} << (codePoint % 64);
+    }
+  }
+  return bits;
+}
+
+inline constexpr PlaneBits kBasicPlane = basicPlaneBits();
+
+}  // namespace script_ranges_detail
+
+constexpr bool inScriptRanges(std::int32_t codePoint) {
+  using namespace script_ranges_detail;
+  if (codePoint >= 0 && codePoint < kPlaneSize) {
+    return (kBasicPlane.words[static_cast<std::size_t>(codePoint / 64)] >> (codePoint % 64)) & 1u;
+  }
+  for (const CodePointRange& range : scriptRanges) {
+    if (codePoint >= range.first && codePoint <= range.last) return true;
+  }
+  return false;
 }
 
 }  // namespace trelvanic

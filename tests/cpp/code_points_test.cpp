@@ -6,11 +6,14 @@
 #include <ostream>
 #include <string>
 #include <typeinfo>
+#include <vector>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <utf8.h>
 
 #include "engine/code_points.h"
+#include "engine/script_ranges.h"
 
 namespace trelvanic {
 namespace {
@@ -56,6 +59,60 @@ Counted countIn(const std::string& text, std::size_t pieceBytes) {
   return counted;
 }
 
+// What utfcpp's own decoding of the whole text does.
+Counted decodedByUtfcpp(const std::string& text) {
+  Counted counted;
+  try {
+    std::vector<std::uint32_t> codePoints;
+    utf8::utf8to32(text.begin(), text.end(), std::back_inserter(codePoints));
+    counted.count = codePoints.size();
+    for (const std::uint32_t codePoint : codePoints) {
+      counted.inScriptRanges += inScriptRanges(static_cast<std::int32_t>(codePoint));
+    }
+  } catch (const utf8::exception& error) {
+    counted.thrown = typeid(error).name();
+    counted.message = error.what();
+    if (const auto* octet = dynamic_cast<const utf8::invalid_utf8*>(&error)) counted.named = octet->utf8_octet();
+    if (const auto* point = dynamic_cast<const utf8::invalid_code_point*>(&error)) counted.named = point->code_point();
+  }
+  return counted;
+}
+
+// Every sequence of one to four bytes drawn from the bytes where UTF-8's
+// rules change (the third and fourth byte only continue a sequence or not),
+// alone and before a character: the quick decoding gives utfcpp's code
+// points, or its exception for the same byte.
+TEST(CodePoints, DecodingMatchesUtfcppOnEveryBoundaryByte) {
+  const unsigned char boundaries[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0,
+                                      0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
+  const unsigned char continuing[] = {0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xFF};
+  std::string sequence;
+  const auto check = [&] {
+    for (const std::string& text : {sequence, sequence + "\xE4\xB8\x80"}) {
+      ASSERT_EQ(countIn(text, kSerial), decodedByUtfcpp(text)) << ::testing::PrintToString(text);
+    }
+  };
+  for (const unsigned char a : boundaries) {
+    sequence.assign(1, static_cast<char>(a));
+    check();
+    for (const unsigned char b : boundaries) {
+      sequence.resize(2);
+      sequence[1] = static_cast<char>(b);
+      check();
+      for (const unsigned char c : continuing) {
+        sequence.resize(3);
+        sequence[2] = static_cast<char>(c);
+        check();
+        for (const unsigned char d : continuing) {
+          sequence.resize(4);
+          sequence[3] = static_cast<char>(d);
+          check();
+        }
+      }
+    }
+  }
+}
+
 TEST(CodePoints, SmallPiecesGiveTheSerialOutcomeWhereverTheBytesSit) {
   // Each insert goes in at every byte offset of a text of mixed characters,
   // inside characters too, and the text is cut every 4 to 11 bytes: cuts fall
@@ -80,6 +137,7 @@ TEST(CodePoints, SmallPiecesGiveTheSerialOutcomeWhereverTheBytesSit) {
     for (std::size_t at = 0; at <= base.size(); ++at) {
       const std::string text = base.substr(0, at) + insert + base.substr(at);
       const Counted serial = countIn(text, kSerial);
+      EXPECT_EQ(serial, decodedByUtfcpp(text));
       for (std::size_t pieceBytes = 4; pieceBytes < 12; ++pieceBytes) {
         EXPECT_EQ(countIn(text, pieceBytes), serial) << "insert " << ::testing::PrintToString(insert)
                                                       << " at " << at << ", pieces of " << pieceBytes;
