@@ -1,0 +1,151 @@
+#include "engine/detect.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+
+#include "engine/code_points.h"
+#include "engine/lexicons/lexicon_tables.h"
+#include "engine/path_choice.h"
+#include "engine/random_int.h"
+#include "engine/script_tokens.h"
+#include "engine/text_limits.h"
+#include "engine/word_hits.h"
+#include "engine/word_tally.h"
+
+namespace trelvanic {
+namespace {
+
+using lexicons::kLanguageCount;
+using lexicons::kLanguages;
+using lexicons::LexiconKind;
+
+// The size of the pieces of text that a step hands to the thread pool.
+struct PieceBytes {
+  std::size_t automatic;  // a text no longer than this stays on the calling thread
+  std::size_t forced;     // with parallel counting forced: as small as practical
+
+  std::size_t under(Counting counting) const {
+    switch (counting) {
+      case Counting::serial: return std::numeric_limits<std::size_t>::max();
+      case Counting::parallel: return forced;
+      case Counting::automatic: break;
+    }
+    return automatic;
+  }
+};
+
+constexpr PieceBytes kValidationPiece{std::size_t{1} << 17, 16};
+constexpr PieceBytes kScanPiece{std::size_t{1} << 15, 64};
+constexpr PieceBytes kWordPiece{std::size_t{1} << 16, 16};
+
+void checkSampleRatio(float sampleRatio) {
+  const double ratio = sampleRatio;
+  if (ratio > 1.0 || ratio < 0.0 || std::isnan(ratio)) {
+    std::cout << "Error: The sampleRatio must be between 0.0 and 1.0" << std::endl;
+    throw std::runtime_error("Error: The sampleRatio must be between 0.0 and 1.0.\n");
+  }
+}
+
+void checkLength(std::size_t codePoints) {
+  if (checkedCount(codePoints, "characters") < kMinTextLength) {
+    std::cout << "Error: The input string must be longer than " << kMinTextLength << " characters."
+              << std::endl;
+    throw std::runtime_error("Error: The input string length must be longer than:" +
+                             std::to_string(kMinTextLength));
+  }
+}
+
+// The catalogue indexes of the languages scored on a path, in code order.
+struct Path {
+  std::array<std::size_t, kLanguageCount> languages;
+  std::size_t size = 0;
+};
+
+Path pathLanguages(LexiconKind kind, bool allLanguages) {
+  Path path{};
+  for (std::size_t language = 0; language < kLanguageCount; ++language) {
+    if (kLanguages[language].kind == kind && (allLanguages || kLanguages[language].alwaysBuilt)) {
+      path.languages[path.size++] = language;
+    }
+  }
+  return path;
+}
+
+// The row limit: at most the path's number of languages; negative means all.
+std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize) {
+  return maxResults < 0 ? pathSize : std::min(static_cast<std::size_t>(maxResults), pathSize);
+}
+
+// Rows for the languages scoring above 0, best first, equal scores in code
+// order, at most limit of them.
+languageScores rank(const Path& path, const std::array<double, kLanguageCount>& scores, std::size_t limit) {
+  std::array<std::size_t, kLanguageCount> order;
+  std::size_t scored = 0;
+  for (std::size_t i = 0; i < path.size; ++i) {
+    if (scores[path.languages[i]] > 0.0) order[scored++] = path.languages[i];
+  }
+  const auto end = order.begin() + static_cast<std::ptrdiff_t>(scored);
+  // Catalogue indexes follow the codes' order.
+  std::sort(order.begin(), end, [&](std::size_t a, std::size_t b) {
+    return scores[a] > scores[b] || (scores[a] == scores[b] && a < b);
+  });
+  languageScores rows;
+  rows.reserve(std::min(scored, limit));
+  for (auto language = order.begin(); language != end && rows.size() < limit; ++language) {
+    rows.emplace_back(kLanguages[*language].name, scores[*language]);
+  }
+  return rows;
+}
+
+std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, const Path& path,
+                                                   Counting counting) {
+  const auto hitCounts = countScriptTokens(findTokens(text, kScanPiece.under(counting)));
+  std::array<double, kLanguageCount> scores{};
+  for (std::size_t i = 0; i < path.size; ++i) {
+    const std::size_t language = path.languages[i];
+    const double hitCount = hitCounts[language];
+    scores[language] = 100.0 * hitCount / static_cast<double>(kLanguages[language].listed);
+  }
+  return scores;
+}
+
+std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float sampleRatio,
+                                                 const Path& path, Counting counting) {
+  // Every call on this path draws from the thread's generator, or fails
+  // seeding it, whether or not any language needs a draw.
+  std::mt19937& generator = threadGenerator();
+  const WordTally tally = tallyWords(text, kWordPiece.under(counting));
+  const std::int32_t wordCount = checkedCount(static_cast<std::size_t>(tally.words), "words");
+  const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
+
+  std::array<double, kLanguageCount> scores{};
+  for (std::size_t i = 0; i < path.size; ++i) {
+    const std::size_t language = path.languages[i];
+    const std::int32_t hits = countWordHits(generator, sampleCount, tally.held[language], tally.words);
+    scores[language] = 100.0 * hits / static_cast<double>(sampleCount);
+  }
+  return scores;
+}
+
+}  // namespace
+
+languageScores detect(const std::string& text, bool allLanguages, std::int32_t maxResults,
+                      float sampleRatio, Counting counting) {
+  checkSampleRatio(sampleRatio);
+  const CodePointCounts codePoints = countCodePoints(text, kValidationPiece.under(counting));
+  checkLength(codePoints.total);
+  const bool useScriptPath = allLanguages && choosesScriptPath(drawScriptHits(codePoints, threadGenerator()));
+
+  const Path path = pathLanguages(useScriptPath ? LexiconKind::scriptTokens : LexiconKind::stopWords, allLanguages);
+  const std::size_t limit = rowLimit(maxResults, path.size);
+  const auto scores = useScriptPath ? scoreScriptPath(text, path, counting)
+                                    : scoreWordPath(text, sampleRatio, path, counting);
+  return rank(path, scores, limit);
+}
+
+}  // namespace trelvanic
