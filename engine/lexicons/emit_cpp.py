@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import pathlib
 from dataclasses import dataclass
+from typing import Callable
 
 import token_automaton
 import word_hash
@@ -22,6 +23,28 @@ GENERATED = (
     "// The format of every table: engine/lexicons/lexicon_types.h.\n")
 NAMESPACE = "trelvanic::lexicons"
 KINDS = {WORDS: "LexiconKind::stopWords", TOKENS: "LexiconKind::scriptTokens"}
+PAGE = 1 << token_automaton.ROOT_PAGE_BITS
+
+# The engine's tables, declared in lexicon_tables.h and defined in lexicon_tables.cpp.
+LANGUAGES = "std::array<Language, kLanguageCount> kLanguages"
+WORD_BYTES = "char kWordBytes[]"
+WORD_KEYS = "std::array<WordKey, kWordKeyCount> kWordKeys"
+WORD_DISPLACEMENTS = "std::array<std::uint16_t, kWordBucketCount> kWordDisplacements"
+WORD_SLOTS = "std::array<std::uint16_t, kWordSlotCount> kWordSlots"
+LANGUAGE_SETS = "std::array<LanguageSet, kLanguageSetCount> kLanguageSets"
+TOKEN_USE_STARTS = "std::array<std::uint16_t, kTokenCount + 1> kTokenUseStarts"
+TOKEN_USES = "std::array<TokenUse, kTokenUseCount> kTokenUses"
+TRIE_NODES = "std::array<TrieNode, kTrieNodeCount> kTrieNodes"
+TRIE_STEPS = "std::array<TrieStep, std::size_t{1} << kStepSlotBits> kTrieSteps"
+ROOT_BLOCKS = "std::array<std::uint16_t, kRootBlockCount> kRootBlocks"
+ROOT_TARGETS = "std::array<std::uint16_t, kRootTargetCount> kRootTargets"
+# The tables only tests and the reference engine read, declared in
+# lexicon_listing.h and defined in lexicon_listing.cpp.
+TOKEN_BYTES = "char kTokenBytes[]"
+TOKEN_SLICES = "std::array<Slice, kTokenCount> kTokens"
+TOKEN_LISTS = "std::array<Slice, kLanguageCount> kTokenLists"
+TOKEN_LIST_IDS = "std::uint16_t kTokenListIds[]"
+LISTINGS = "std::array<ListedEntries, kLanguageCount> kListings"
 
 
 @dataclass(frozen=True)
@@ -44,9 +67,24 @@ def hex64(value: int) -> str:
     return f"0x{value:x}u"
 
 
+def name_of(declaration: str) -> str:
+    """The name a declaration declares."""
+    return declaration.split()[-1].rstrip("[]")
+
+
 def constant(type_name: str, name: str, value: object) -> str:
     """A constant of the generated header."""
     return f"inline constexpr {type_name} {name} = {value};"
+
+
+def extern(declaration: str) -> str:
+    """A table's declaration in the generated header."""
+    return f"extern const {declaration};"
+
+
+def brace(*fields: object) -> str:
+    """A struct's initialiser, as compact as the data lines are."""
+    return "{" + ",".join(str(field) for field in fields) + "}"
 
 
 def definition(summary: str, head: str, body: str, tail: str) -> str:
@@ -55,23 +93,25 @@ def definition(summary: str, head: str, body: str, tail: str) -> str:
 
 
 def array(summary: str, declaration: str, body: str) -> str:
-    """A std::array table defined by its elements."""
+    """A table defined by its elements."""
+    if declaration.endswith("]"):
+        return definition(summary, f"constexpr {declaration} = {{", body, "\n};")
     return definition(summary, f"constexpr {declaration} = {{{{", body, "\n}};")
 
 
-def brace(*fields: object) -> str:
-    """A struct's initialiser, as compact as the data lines are."""
-    return "{" + ",".join(str(field) for field in fields) + "}"
+def expanded(summary: str, declaration: str, form: str, body: str) -> str:
+    """A table written in a compact form, expanded by a function of
+    table_forms.h."""
+    return definition(summary, f"constexpr {declaration} = forms::{form}({{", body, "\n});")
 
 
-def source(includes: list[str], body: str) -> str:
-    """A generated source file: the includes, then the body in the namespace."""
-    lines = "".join(f'#include "{include}"\n' for include in includes)
-    return f"{GENERATED}{lines}\nnamespace {NAMESPACE} {{\n\n{body}\n}}  // namespace {NAMESPACE}\n"
+def spans(table: str, size: str) -> str:
+    """The check that a table of slices back to back spans size elements."""
+    return f'static_assert(forms::endOf({table}) == {size}, "{table} spans its array");\n'
 
 
-# lexicon_tables.h: every constant that the engine and this generator share,
-# and the engine's tables.
+# lexicon_tables.h: the sizes of the engine's tables, every constant that the
+# engine shares with this generator, and the tables' declarations.
 
 def catalogue_declarations(tables: Tables) -> list[str]:
     token_lists = sum(lexicon.kind == TOKENS for lexicon in tables.lexicons)
@@ -79,11 +119,12 @@ def catalogue_declarations(tables: Tables) -> list[str]:
         f"// The catalogue: {len(tables.lexicons)} languages, {len(tables.lexicons) - token_lists} "
         f"of stop words and {token_lists} of script tokens.",
         constant("std::size_t", "kLanguageCount", len(tables.lexicons)),
-        "extern const std::array<Language, kLanguageCount> kLanguages;",
+        extern(LANGUAGES),
     ]
 
 
-def word_hash_declarations(words: WordHash) -> list[str]:
+def word_hash_declarations(tables: Tables) -> list[str]:
+    words = tables.words
     shifts = ", ".join(str(shift) for shift in word_hash.MIX_SHIFTS)
     multipliers = ", ".join(hex64(m) for m in word_hash.MIX_MULTIPLIERS)
     return [
@@ -101,11 +142,7 @@ def word_hash_declarations(words: WordHash) -> list[str]:
                  f"{{{{{multipliers}}}}}"),
         constant("std::uint64_t", "kDisplacementStep", hex64(word_hash.DISPLACEMENT_STEP)),
         constant("std::uint64_t", "kDisplacementBase", hex64(word_hash.DISPLACEMENT_BASE)),
-        "extern const char kWordBytes[];",
-        "extern const std::array<WordKey, kWordKeyCount> kWordKeys;",
-        "extern const std::array<std::uint16_t, kWordBucketCount> kWordDisplacements;",
-        "extern const std::array<std::uint16_t, kWordSlotCount> kWordSlots;",
-        "extern const std::array<LanguageSet, kLanguageSetCount> kLanguageSets;",
+        *map(extern, [WORD_BYTES, WORD_KEYS, WORD_DISPLACEMENTS, WORD_SLOTS, LANGUAGE_SETS]),
     ]
 
 
@@ -115,17 +152,17 @@ def token_use_declarations(tables: Tables) -> list[str]:
         f"// Where each of the {n(len(tables.uses))} script tokens is listed: {n(use_count)} uses.",
         constant("std::size_t", "kTokenCount", len(tables.uses)),
         constant("std::size_t", "kTokenUseCount", use_count),
-        "extern const std::array<std::uint16_t, kTokenCount + 1> kTokenUseStarts;",
-        "extern const std::array<TokenUse, kTokenUseCount> kTokenUses;",
+        *map(extern, [TOKEN_USE_STARTS, TOKEN_USES]),
     ]
 
 
-def automaton_declarations(automaton: TokenAutomaton) -> list[str]:
+def automaton_declarations(tables: Tables) -> list[str]:
+    automaton = tables.automaton
     taken = sum(step.state != 0 for step in automaton.steps)
     return [
         f"// The token automaton: {n(len(automaton.nodes))} nodes; {n(taken)} steps in "
         f"{n(len(automaton.steps))} slots; the root's targets for {n(len(automaton.root_blocks))} blocks "
-        f"in {n(len(automaton.root_targets) >> token_automaton.ROOT_PAGE_BITS)} pages.",
+        f"in {n(len(automaton.root_targets) // PAGE)} pages.",
         constant("std::size_t", "kTrieNodeCount", len(automaton.nodes)),
         constant("int", "kMaxTokenCodePoints", automaton.longest),
         constant("int", "kRootPageBits", token_automaton.ROOT_PAGE_BITS),
@@ -135,219 +172,202 @@ def automaton_declarations(automaton: TokenAutomaton) -> list[str]:
         constant("int", "kStepCodePointBits", token_automaton.STEP_CODE_POINT_BITS),
         constant("int", "kStepSlotBits", automaton.step_bits),
         constant("std::uint64_t", "kStepHashMultiplier", hex64(token_automaton.STEP_HASH_MULTIPLIER)),
-        "extern const std::array<TrieNode, kTrieNodeCount> kTrieNodes;",
-        "extern const std::array<TrieStep, std::size_t{1} << kStepSlotBits> kTrieSteps;",
-        "extern const std::array<std::uint16_t, kRootBlockCount> kRootBlocks;",
-        "extern const std::array<std::uint16_t, kRootTargetCount> kRootTargets;",
+        *map(extern, [TRIE_NODES, TRIE_STEPS, ROOT_BLOCKS, ROOT_TARGETS]),
     ]
-
-
-def tables_header(tables: Tables) -> str:
-    groups = [
-        catalogue_declarations(tables),
-        word_hash_declarations(tables.words),
-        token_use_declarations(tables),
-        automaton_declarations(tables.automaton),
-    ]
-    body = "\n".join("\n".join(group) + "\n" for group in groups)
-    return (f"{GENERATED}#pragma once\n\n#include <array>\n#include <cstddef>\n#include <cstdint>\n\n"
-            f'#include "engine/lexicons/lexicon_types.h"\n\nnamespace {NAMESPACE} {{\n\n{body}\n'
-            f"}}  // namespace {NAMESPACE}\n")
 
 
 # lexicon_tables.cpp: the engine's tables.
 
-def languages_table(lexicons: list[Lexicon]) -> str:
-    rows = [f'{{{string_literal(lexicon.code.encode())}, {string_literal(lexicon.name.encode())}, '
-            f'{KINDS[lexicon.kind]}, {"true" if lexicon.always else "false"}, {lexicon.sequence}, '
-            f'{len(lexicon.entries)}, {len(set(lexicon.entries))}}}'
-            for lexicon in lexicons]
-    return array(f"kLanguages: {len(lexicons)} languages as {{code, name, kind, always built, build sequence, "
-                 "listed, distinct}.",
-                 "std::array<Language, kLanguageCount> kLanguages", pack(rows, width=0))
+def languages_table(tables: Tables) -> str:
+    rows = [f"{{{string_literal(lexicon.code.encode())}, {string_literal(lexicon.name.encode())}, "
+            f"{KINDS[lexicon.kind]}, {'true' if lexicon.always else 'false'}, {lexicon.sequence}, "
+            f"{len(lexicon.entries)}, {len(set(lexicon.entries))}}}"
+            for lexicon in tables.lexicons]
+    return array(f"kLanguages: {len(rows)} languages as {{code, name, kind, always built, build sequence, "
+                 "listed, distinct}.", LANGUAGES, pack(rows, width=0))
 
 
-def bytes_table(name: str, what: str, pieces: list[bytes]) -> str:
+def bytes_table(declaration: str, what: str, pieces: list[bytes]) -> str:
     """A char array of the pieces back to back, as string literals."""
     # ISO C++ asks compilers to take literals of at least 65,536 characters;
     # GCC and Clang take any length.
-    return definition(f"{name}: the {n(len(pieces))} {what} back to back, {n(sum(map(len, pieces)))} bytes.",
+    return definition(f"{name_of(declaration)}: the {n(len(pieces))} {what} back to back, "
+                      f"{n(sum(map(len, pieces)))} bytes.",
                       '#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored "-Woverlength-strings"\n'
-                      f"constexpr char {name}[] =",
+                      f"constexpr {declaration} =",
                       string_lines(pieces), ";\n#pragma GCC diagnostic pop")
 
 
-def word_bytes_table(words: WordHash) -> str:
-    return bytes_table("kWordBytes", "stop words", words.keys)
+def word_bytes_table(tables: Tables) -> str:
+    return bytes_table(WORD_BYTES, "stop words", tables.words.keys)
 
 
-def word_keys_table(words: WordHash) -> str:
+def word_keys_table(tables: Tables) -> str:
+    words = tables.words
     keys = pack(brace(len(key), set_id) for key, set_id in zip(words.keys, words.key_sets))
-    table = definition(f"kWordKeys: {n(len(words.keys))} keys as {{length, language set}}, "
-                       "their words back to back in kWordBytes.",
-                       "constexpr std::array<WordKey, kWordKeyCount> kWordKeys = forms::wordKeysBackToBack({",
-                       keys, "\n});")
-    return table + 'static_assert(forms::endOf(kWordKeys) == sizeof(kWordBytes) - 1, "the keys span kWordBytes");\n'
+    return (expanded(f"kWordKeys: {n(len(words.keys))} keys as {{length, language set}}, their words back to back "
+                     "in kWordBytes.", WORD_KEYS, "wordKeysBackToBack", keys)
+            + spans("kWordKeys", "sizeof(kWordBytes) - 1"))
 
 
-def word_displacements_table(words: WordHash) -> str:
-    zeros = words.displacements.count(0)
-    return array(f"kWordDisplacements: the displacements of {n(len(words.displacements))} buckets, "
-                 f"{n(zeros)} of them 0.",
-                 "std::array<std::uint16_t, kWordBucketCount> kWordDisplacements",
-                 pack(str(d) for d in words.displacements))
+def word_displacements_table(tables: Tables) -> str:
+    displacements = tables.words.displacements
+    return array(f"kWordDisplacements: the displacements of {n(len(displacements))} buckets, "
+                 f"{n(displacements.count(0))} of them 0.", WORD_DISPLACEMENTS, pack(map(str, displacements)))
 
 
-def word_slots_table(words: WordHash) -> str:
-    free = words.slots.count(word_hash.NO_KEY)
-    return array(f"kWordSlots: the keys of {n(len(words.slots))} slots, {n(free)} free ({word_hash.NO_KEY}).",
-                 "std::array<std::uint16_t, kWordSlotCount> kWordSlots", pack(str(key) for key in words.slots))
+def word_slots_table(tables: Tables) -> str:
+    slots = tables.words.slots
+    return array(f"kWordSlots: the keys of {n(len(slots))} slots, {n(slots.count(word_hash.NO_KEY))} free "
+                 f"({word_hash.NO_KEY}).", WORD_SLOTS, pack(map(str, slots)))
 
 
-def language_sets_table(words: WordHash) -> str:
-    mask = (1 << 64) - 1
-    sets = pack(brace(hex64(languages & mask), hex64(languages >> 64)) for languages in words.sets)
-    return array(f"kLanguageSets: {n(len(words.sets))} sets of languages as {{low, high}} bits, the empty set first.",
-                 "std::array<LanguageSet, kLanguageSetCount> kLanguageSets", sets)
+def language_sets_table(tables: Tables) -> str:
+    sets = tables.words.sets
+    low = (1 << 64) - 1
+    return array(f"kLanguageSets: {n(len(sets))} sets of languages as {{low, high}} bits, the empty set first.",
+                 LANGUAGE_SETS, pack(brace(hex64(languages & low), hex64(languages >> 64)) for languages in sets))
 
 
-def token_use_tables(uses: list[list[tuple[int, int]]]) -> str:
+def token_use_starts_table(tables: Tables) -> str:
     starts = [0]
-    for listed in uses:
+    for listed in tables.uses:
         starts.append(starts[-1] + len(listed))
-    flat = [brace(language, positions) for listed in uses for language, positions in listed]
-    return (array(f"kTokenUseStarts: where the uses of each of {n(len(uses))} tokens start, and their end.",
-                  "std::array<std::uint16_t, kTokenCount + 1> kTokenUseStarts", pack(str(s) for s in starts))
-            + "\n"
-            + array(f"kTokenUses: {n(len(flat))} uses as {{language, positions}}.",
-                    "std::array<TokenUse, kTokenUseCount> kTokenUses", pack(flat)))
+    return array(f"kTokenUseStarts: where the uses of each of {n(len(tables.uses))} tokens start, and their end.",
+                 TOKEN_USE_STARTS, pack(map(str, starts)))
 
 
-def trie_nodes_table(automaton: TokenAutomaton) -> str:
-    ends = sum(node.token >= 0 for node in automaton.nodes)
-    return array(f"kTrieNodes: {n(len(automaton.nodes))} nodes as {{fail, token, report}}, {n(ends)} ending a token.",
-                 "std::array<TrieNode, kTrieNodeCount> kTrieNodes",
-                 pack(brace(node.fail, node.token, node.report) for node in automaton.nodes))
+def token_uses_table(tables: Tables) -> str:
+    uses = [brace(language, positions) for listed in tables.uses for language, positions in listed]
+    return array(f"kTokenUses: {n(len(uses))} uses as {{language, positions}}.", TOKEN_USES, pack(uses))
 
 
-def trie_steps_table(automaton: TokenAutomaton) -> str:
+def trie_nodes_table(tables: Tables) -> str:
+    nodes = tables.automaton.nodes
+    ends = sum(node.token >= 0 for node in nodes)
+    return array(f"kTrieNodes: {n(len(nodes))} nodes as {{fail, token, report}}, {n(ends)} ending a token.",
+                 TRIE_NODES, pack(brace(node.fail, node.token, node.report) for node in nodes))
+
+
+def trie_steps_table(tables: Tables) -> str:
+    steps = tables.automaton.steps
     slots = [brace(f"0x{step.code_point:X}", step.state, f"0x{step.target:X}") if step.state else "{}"
-             for step in automaton.steps]
-    taken = sum(step.state != 0 for step in automaton.steps)
+             for step in steps]
+    taken = sum(step.state != 0 for step in steps)
     return array(f"kTrieSteps: {n(taken)} steps in {n(len(slots))} slots as {{code point, state, target}}, "
-                 "free slots {}.",
-                 "std::array<TrieStep, std::size_t{1} << kStepSlotBits> kTrieSteps", pack(slots))
+                 "free slots {}.", TRIE_STEPS, pack(slots))
 
 
-def root_blocks_table(automaton: TokenAutomaton) -> str:
-    own = sum(page != 0 for page in automaton.root_blocks)
-    return array(f"kRootBlocks: the pages of {n(len(automaton.root_blocks))} blocks of "
-                 f"{1 << token_automaton.ROOT_PAGE_BITS} code points, {n(own)} with a page of their own.",
-                 "std::array<std::uint16_t, kRootBlockCount> kRootBlocks",
-                 pack(str(page) for page in automaton.root_blocks))
+def root_blocks_table(tables: Tables) -> str:
+    blocks = tables.automaton.root_blocks
+    own = sum(page != 0 for page in blocks)
+    return array(f"kRootBlocks: the pages of {n(len(blocks))} blocks of {PAGE} code points, {n(own)} with a page "
+                 "of their own.", ROOT_BLOCKS, pack(map(str, blocks)))
 
 
 def root_target_pages(automaton: TokenAutomaton) -> str:
     """The targets that are not 0 as {index, target}, page by page, each
     page headed by the code points it serves."""
-    bits = token_automaton.ROOT_PAGE_BITS
     pages = []
     for block, page in enumerate(automaton.root_blocks):
         if page:
-            first = page << bits
-            targets = automaton.root_targets[first:first + (1 << bits)]
-            placed = pack(brace(first + i, f"0x{t:X}") for i, t in enumerate(targets) if t)
-            pages.append(f"    // page {page}: U+{block << bits:04X} to U+{((block + 1) << bits) - 1:04X}\n{placed}")
+            targets = automaton.root_targets[page * PAGE:(page + 1) * PAGE]
+            placed = pack(brace(page * PAGE + i, f"0x{t:X}") for i, t in enumerate(targets) if t)
+            pages.append(f"    // page {page}: U+{block * PAGE:04X} to U+{(block + 1) * PAGE - 1:04X}\n{placed}")
     return "\n".join(pages)
 
 
-def root_targets_table(automaton: TokenAutomaton) -> str:
-    placed = sum(t != 0 for t in automaton.root_targets)
-    return definition(f"kRootTargets: {n(len(automaton.root_targets) >> token_automaton.ROOT_PAGE_BITS)} pages of "
-                      f"{1 << token_automaton.ROOT_PAGE_BITS} targets, the {n(placed)} that are not 0 placed by index.",
-                      "constexpr std::array<std::uint16_t, kRootTargetCount> kRootTargets = "
-                      "forms::placed<std::uint16_t, kRootTargetCount>({",
-                      root_target_pages(automaton), "\n});")
-
-
-def tables_source(tables: Tables) -> str:
-    parts = [
-        languages_table(tables.lexicons),
-        word_bytes_table(tables.words),
-        word_keys_table(tables.words),
-        word_displacements_table(tables.words),
-        word_slots_table(tables.words),
-        language_sets_table(tables.words),
-        token_use_tables(tables.uses),
-        trie_nodes_table(tables.automaton),
-        trie_steps_table(tables.automaton),
-        root_blocks_table(tables.automaton),
-        root_targets_table(tables.automaton),
-    ]
-    return source(["engine/lexicons/lexicon_tables.h", "engine/lexicons/table_forms.h"], "\n".join(parts))
+def root_targets_table(tables: Tables) -> str:
+    targets = tables.automaton.root_targets
+    placed = sum(t != 0 for t in targets)
+    return expanded(f"kRootTargets: {n(len(targets) // PAGE)} pages of {PAGE} targets, the {n(placed)} that are "
+                    "not 0 placed by index.", ROOT_TARGETS, "placed<std::uint16_t, kRootTargetCount>",
+                    root_target_pages(tables.automaton))
 
 
 # lexicon_listing.cpp: the tables only the tests and the reference engine read.
 
-def token_bytes_table(automaton: TokenAutomaton) -> str:
-    return bytes_table("kTokenBytes", "tokens", automaton.tokens)
+def token_bytes_table(tables: Tables) -> str:
+    return bytes_table(TOKEN_BYTES, "tokens", tables.automaton.tokens)
 
 
-def back_to_back(summary: str, declaration: str, lengths: list[int], spanned: str) -> str:
-    """A table of slices written by their lengths, and the check that they
-    span the array they slice."""
-    name = declaration.split()[-1]
-    table = definition(summary, f"constexpr {declaration} = forms::slicesBackToBack({{",
-                       pack(str(length) for length in lengths), "\n});")
-    return table + f'static_assert(forms::endOf({name}) == {spanned}, "{name} spans its array");\n'
+def tokens_table(tables: Tables) -> str:
+    lengths = [len(token) for token in tables.automaton.tokens]
+    return (expanded(f"kTokens: the lengths of {n(len(lengths))} tokens, back to back in kTokenBytes.",
+                     TOKEN_SLICES, "slicesBackToBack", pack(map(str, lengths)))
+            + spans("kTokens", "sizeof(kTokenBytes) - 1"))
 
 
-def tokens_table(automaton: TokenAutomaton) -> str:
-    return back_to_back(f"kTokens: the lengths of {n(len(automaton.tokens))} tokens, back to back in kTokenBytes.",
-                        "std::array<Slice, kTokenCount> kTokens", [len(token) for token in automaton.tokens],
-                        "sizeof(kTokenBytes) - 1")
+def token_lists_table(tables: Tables) -> str:
+    lists = tables.automaton.lists
+    lengths = [len(ids) for ids in lists]
+    return (expanded(f"kTokenLists: the lengths of {len(lists)} lists, back to back in kTokenListIds; "
+                     f"{sum(map(bool, lists))} not empty.", TOKEN_LISTS, "slicesBackToBack", pack(map(str, lengths)))
+            + spans("kTokenLists", str(sum(lengths))))
 
 
-def token_lists_tables(automaton: TokenAutomaton) -> str:
-    ids = [token for listed in automaton.lists for token in listed]
-    lists = back_to_back(f"kTokenLists: the lengths of {len(automaton.lists)} lists, back to back in kTokenListIds; "
-                         f"{sum(map(bool, automaton.lists))} not empty.",
-                         "std::array<Slice, kLanguageCount> kTokenLists", [len(ids) for ids in automaton.lists],
-                         f"{len(ids)}")
-    listed = definition(f"kTokenListIds: the {n(len(ids))} tokens of the lists.",
-                        "constexpr std::uint16_t kTokenListIds[] = {",
-                        pack(str(token) for token in ids) if ids else "    0,", "\n};")
-    return lists + "\n" + listed
+def token_list_ids_table(tables: Tables) -> str:
+    ids = [token for listed in tables.automaton.lists for token in listed]
+    # An array cannot be empty: without any list, one unused id.
+    return array(f"kTokenListIds: the {n(len(ids))} tokens of the lists.", TOKEN_LIST_IDS,
+                 pack(map(str, ids or [0])))
 
 
 def entry_list(lexicon: Lexicon) -> str:
-    # String views of literals: entries may hold any byte, and no strlen runs.
-    entries = pack(string_literal(entry) + "sv" for entry in lexicon.entries)
-    return definition(f"{lexicon.code}: {n(len(lexicon.entries))} entries.",
-                      f"constexpr std::string_view k_{lexicon.code}[] = {{", entries, "\n};")
+    """A language's entries as string views: the literals may hold any byte,
+    and no strlen runs."""
+    return array(f"{lexicon.code}: {n(len(lexicon.entries))} entries.", f"std::string_view k_{lexicon.code}[]",
+                 pack(string_literal(entry) + "sv" for entry in lexicon.entries))
 
 
-def listings_table(lexicons: list[Lexicon]) -> str:
-    lists = "\n".join(entry_list(lexicon) for lexicon in lexicons)
-    spans = pack(f"ListedEntries{{k_{lexicon.code}}}" for lexicon in lexicons)
+def listings_table(tables: Tables) -> str:
+    lists = "\n".join(entry_list(lexicon) for lexicon in tables.lexicons)
+    listings = pack(f"ListedEntries{{k_{lexicon.code}}}" for lexicon in tables.lexicons)
     return (f"namespace {{\n\nusing namespace std::string_view_literals;\n\n{lists}\n}}  // namespace\n\n"
-            + array(f"kListings: the entries of {len(lexicons)} languages as listed.",
-                    "std::array<ListedEntries, kLanguageCount> kListings", spans))
+            + array(f"kListings: the entries of {len(tables.lexicons)} languages as listed.", LISTINGS, listings))
 
 
-def listing_source(tables: Tables) -> str:
-    parts = [
-        token_bytes_table(tables.automaton),
-        tokens_table(tables.automaton),
-        token_lists_tables(tables.automaton),
-        listings_table(tables.lexicons),
-    ]
-    return source(["engine/lexicons/lexicon_listing.h", "engine/lexicons/table_forms.h"], "\n".join(parts))
+# The files, each written from its parts.
+
+Declarations = Callable[[Tables], "list[str]"]
+Table = Callable[[Tables], str]
+HEADER_GROUPS: list[Declarations] = [
+    catalogue_declarations, word_hash_declarations, token_use_declarations, automaton_declarations,
+]
+SOURCES: dict[str, tuple[list[str], list[Table]]] = {
+    "lexicon_tables.cpp": (
+        ["engine/lexicons/lexicon_tables.h", "engine/lexicons/table_forms.h"],
+        [languages_table, word_bytes_table, word_keys_table, word_displacements_table, word_slots_table,
+         language_sets_table, token_use_starts_table, token_uses_table, trie_nodes_table, trie_steps_table,
+         root_blocks_table, root_targets_table]),
+    "lexicon_listing.cpp": (
+        ["engine/lexicons/lexicon_listing.h", "engine/lexicons/table_forms.h"],
+        [token_bytes_table, tokens_table, token_lists_table, token_list_ids_table, listings_table]),
+}
+
+
+def in_namespace(body: str) -> str:
+    """The body inside the tables' namespace."""
+    return f"namespace {NAMESPACE} {{\n\n{body}\n}}  // namespace {NAMESPACE}\n"
+
+
+def tables_header(tables: Tables) -> str:
+    """lexicon_tables.h: its groups of constants and declarations."""
+    groups = "\n".join("\n".join(group(tables)) + "\n" for group in HEADER_GROUPS)
+    return (f"{GENERATED}#pragma once\n\n#include <array>\n#include <cstddef>\n#include <cstdint>\n\n"
+            f'#include "engine/lexicons/lexicon_types.h"\n\n{in_namespace(groups)}')
+
+
+def source(tables: Tables, includes: list[str], parts: list[Table]) -> str:
+    """A generated source file: the includes, then the tables in the namespace."""
+    lines = "".join(f'#include "{include}"\n' for include in includes)
+    body = "\n".join(part(tables) for part in parts)
+    return f"{GENERATED}{lines}\n{in_namespace(body)}"
 
 
 def write_sources(out: pathlib.Path, tables: Tables) -> None:
     """Writes lexicon_tables.h, lexicon_tables.cpp and lexicon_listing.cpp."""
     out.mkdir(parents=True, exist_ok=True)
     (out / "lexicon_tables.h").write_text(tables_header(tables), encoding="utf-8")
-    (out / "lexicon_tables.cpp").write_text(tables_source(tables), encoding="utf-8")
-    (out / "lexicon_listing.cpp").write_text(listing_source(tables), encoding="utf-8")
+    for name, (includes, parts) in SOURCES.items():
+        (out / name).write_text(source(tables, includes, parts), encoding="utf-8")
