@@ -4,8 +4,9 @@
 // catalogue.tsv and the CODE.json lists: the engine's into lexicon_tables.h
 // and .cpp, those only tests and the reference engine read into
 // lexicon_listing.cpp (declared in lexicon_listing.h). The generated files
-// give each table a one-line summary; its format is described here. Every
-// table is a constant: nothing is built at run time.
+// give each table a one-line summary; its format is described here, and
+// table_forms.h the compact forms in which some are written. Every table is
+// a constant: nothing is built at run time.
 //
 // THE CATALOGUE
 //   kLanguages: the kLanguageCount languages in ascending byte order of their
@@ -26,10 +27,11 @@
 //     salt   = kWordDisplacements[bucket] * kDisplacementStep + kDisplacementBase
 //     key    = kWordSlots[mix64(h ^ salt) % kWordSlotCount]
 //   where mix64(z) is z = (z ^ (z >> kMixShifts[i])) * kMixMultipliers[i]
-//   for i = 0 and 1, then z ^ (z >> kMixShifts[2]). w is a stop word when
-//   key is not kNoWordKey (a free slot) and the key's bytes equal w; of the
-//   languages of the key's set. The displacements were chosen so that every
-//   key is found in the slot this gives (see engine/word_table.h).
+//   for i = 0 and 1, then z ^ (z >> kMixShifts[2]). w is a stop word of the
+//   languages in kLanguageSets[languageSet] of the key when key is not
+//   kNoWordKey (a free slot) and the key's bytes equal w. Each bucket's
+//   displacement was chosen so that every key of the bucket lands in a slot
+//   of its own (engine/word_table.h does the lookup).
 //
 // WHERE EACH SCRIPT TOKEN IS LISTED
 //   Tokens are numbered 0 to kTokenCount - 1 in order of first listing,
@@ -57,16 +59,16 @@
 //        2^kRootPageBits targets: page 0, all zeros, is shared by the blocks
 //        in which no token starts; every other block has a page of its own.
 //   The new state is t without kReportsFlag. kTrieSteps holds, for every
-//   state but the root, each transition that does not lead where the root's
-//   would: on the code points for which the state, or a node on its chain
-//   of fail targets below the root, has a child, the nearest such node's
-//   child. So one step stands for the whole walk down the fail chain.
+//   state but the root, its transition on each code point for which the
+//   state, or a node below the root on its chain of fail targets, has a
+//   child: to the nearest such node's child. Every other transition leads
+//   where the root's does. So one lookup stands for the walk down the chain.
 //   A target carries kReportsFlag when a token ends at its node, as the
 //   node's own token or a suffix of it. The tokens ending there are those
 //   of the report chain: r = kTrieNodes[state].report, then
 //   r = kTrieNodes[kTrieNodes[r].fail].report, and so on while r is not -1;
-//   each r ends the token kTrieNodes[r].token. A token ends no later than
-//   kMaxTokenCodePoints code points after it starts.
+//   each r ends the token kTrieNodes[r].token. No token is longer than
+//   kMaxTokenCodePoints code points.
 //
 // THE LISTINGS (lexicon_listing.h; tests and the reference engine only)
 //   kListings: each language's entries as listed, repeats and order kept,
