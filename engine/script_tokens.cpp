@@ -24,7 +24,8 @@ std::uint16_t rootStep(std::uint32_t codePoint) {
 }
 
 // The target after reading codePoint in state, kReportsFlag included: the
-// resolved transition from the hash table, or else the root's.
+// resolved transition from the hash table, or else the root's (the rule is
+// described in lexicon_types.h).
 std::uint16_t step(std::uint16_t state, std::uint32_t codePoint) {
   if (state != 0) {
     constexpr std::size_t kSlotMask = (std::size_t{1} << lexicons::kStepSlotBits) - 1;

@@ -11,7 +11,8 @@
 
 namespace trelvanic {
 
-// A set of token ids (of lexicons::kTokens): the tokens found in a text.
+// A set of token ids (numbered as lexicon_types.h tells): the tokens found
+// in a text.
 class TokenSet {
  public:
   bool operator[](std::size_t token) const { return (words_[token / 64] >> (token % 64)) & 1u; }

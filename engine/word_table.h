@@ -8,20 +8,24 @@
 
 namespace trelvanic {
 
+// The hash functions of the stop-word hash, with the generator's constants
+// (lexicon_types.h describes the lookup).
 namespace word_hash {
 
 inline constexpr std::uint64_t fnv1a64(std::string_view bytes) {
-  std::uint64_t hash = 0xCBF29CE484222325u;
+  std::uint64_t hash = lexicons::kFnvOffset;
   for (const char byte : bytes) {
-    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001B3u;
+    hash = (hash ^ static_cast<unsigned char>(byte)) * lexicons::kFnvPrime;
   }
   return hash;
 }
 
 inline constexpr std::uint64_t mix64(std::uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
+  using lexicons::kMixMultipliers;
+  using lexicons::kMixShifts;
+  z = (z ^ (z >> kMixShifts[0])) * kMixMultipliers[0];
+  z = (z ^ (z >> kMixShifts[1])) * kMixMultipliers[1];
+  return z ^ (z >> kMixShifts[2]);
 }
 
 }  // namespace word_hash
@@ -32,7 +36,7 @@ inline std::uint16_t languageSetOf(std::string_view word) {
   using namespace lexicons;
   const std::uint64_t hash = word_hash::fnv1a64(word);
   const std::uint64_t displacement = kWordDisplacements[word_hash::mix64(hash) % kWordBucketCount];
-  const std::uint64_t salt = displacement * 0x9E3779B97F4A7C15u + 0x632BE59BD9B4E019u;
+  const std::uint64_t salt = displacement * kDisplacementStep + kDisplacementBase;
   const std::uint16_t key = kWordSlots[word_hash::mix64(hash ^ salt) % kWordSlotCount];
   if (key == kNoWordKey) return 0;
   const WordKey& entry = kWordKeys[key];

@@ -1,10 +1,13 @@
-// Every lexicon exactly as listed, repeats and order kept. Not part of the
-// product: the tests check the generated tables against it, and the
-// reference engine under bench/ builds its containers from it.
+// Every lexicon exactly as listed, repeats and order kept, and the script
+// tokens and token lists by token number. Not part of the product: the tests
+// check the generated tables against them, and the reference engine under
+// bench/ builds its containers from them. Generated into lexicon_listing.cpp;
+// lexicon_types.h describes the format.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/lexicons/lexicon_tables.h"
@@ -28,5 +31,13 @@ class ListedEntries {
 
 // Indexed like kLanguages.
 extern const std::array<ListedEntries, kLanguageCount> kListings;
+
+// Every distinct script token, bytes in kTokenBytes.
+extern const char kTokenBytes[];
+extern const std::array<Slice, kTokenCount> kTokens;
+// Each language's tokens as listed (empty for stop-word languages), as
+// slices of kTokenListIds.
+extern const std::array<Slice, kLanguageCount> kTokenLists;
+extern const std::uint16_t kTokenListIds[];
 
 }  // namespace trelvanic::lexicons

@@ -2,11 +2,16 @@
 (their overlaps decide the token scan) and, after them, stop words with a
 leading blank, taken from the lists in turn until the dictionary is full."""
 
+from __future__ import annotations
+
 import argparse
-import csv
 import itertools
-import json
+import sys
 from pathlib import Path
+
+# The lexicon data is read by the table generator's reader.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "engine" / "lexicons"))
+from lexicon_data import WORDS, read_lexicons  # noqa: E402
 
 MAX_ENTRIES = 16000  # libFuzzer keeps at most 2^14 dictionary entries
 MAX_BYTES = 64  # and none longer than this
@@ -22,15 +27,12 @@ def main() -> None:
     parser.add_argument("--out", type=Path, required=True)
     args = parser.parse_args()
 
-    with open(args.data / "catalogue.tsv", encoding="utf-8", newline="") as table:
-        rows = [row for row in csv.reader(table, delimiter="\t") if row and not row[0].startswith("#")]
-    lists = {code: json.loads((args.data / f"{code}.json").read_text(encoding="utf-8")) for code, *_ in rows}
-    tokens = [e for code, _, kind, *_ in rows if kind != "words" for e in lists[code]]
-    words = [[" " + e for e in lists[code]] for code, _, kind, *_ in rows if kind == "words"]
+    lexicons = read_lexicons(args.data)
+    tokens = [e for lexicon in lexicons if lexicon.kind != WORDS for e in lexicon.entries]
+    words = [[b" " + e for e in lexicon.entries] for lexicon in lexicons if lexicon.kind == WORDS]
 
-    entries = {}
-    for entry in itertools.chain(tokens, (w for turn in itertools.zip_longest(*words) for w in turn if w)):
-        data = entry.encode("utf-8")
+    entries: dict[bytes, None] = {}
+    for data in itertools.chain(tokens, (w for turn in itertools.zip_longest(*words) for w in turn if w)):
         if 0 < len(data) <= MAX_BYTES and len(entries) < MAX_ENTRIES:
             entries.setdefault(data, None)
     args.out.parent.mkdir(parents=True, exist_ok=True)
