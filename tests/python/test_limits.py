@@ -48,3 +48,32 @@ def test_calls_go_on_without_the_threads_refused(run_python, env_path, allowed):
     if requests is not None and len(os.sched_getaffinity(0)) > 1:
         # Threads were asked for and some refused: the calling thread did their share.
         assert requests > allowed
+
+
+MEMORY_SCRIPT = """
+    import json, resource, sys
+    import trelvanic
+    text = {make_text}
+    status = open("/proc/self/status").read()
+    used = int(status.split("VmSize:")[1].split()[0]) << 10
+    # Half the text's size to spare: room for neither its UTF-8 form nor a copy.
+    resource.setrlimit(resource.RLIMIT_AS, (used + len(text) // 2, resource.getrlimit(resource.RLIMIT_AS)[1]))
+    try:
+        trelvanic.ostrevik(text)
+        outcome = None
+    except Exception as error:
+        outcome = type(error).__name__
+    del text
+    print(json.dumps([outcome, trelvanic.ostrevik({after!r}, False, 1)]), file=sys.stderr)
+"""
+
+
+@pytest.mark.parametrize(
+    "make_text",
+    ['"\\u00e9" * (64 << 20)', '"x" * (64 << 20)', 'b"x" * (64 << 20)'],
+    ids=["non-ascii-str", "ascii-str", "bytes"],
+)
+def test_text_too_large_for_the_memory_left(run_python, make_text):
+    _, (outcome, rows) = run_python(MEMORY_SCRIPT.format(make_text=make_text, after=SHARED_WORD_TEXT))
+    assert outcome == "MemoryError"
+    assert rows == [["Catalan", 100.0]]
