@@ -293,7 +293,8 @@ std::size_t countWords(const std::string& text) {
 
 // One product call; the peak resident memory it adds beyond what the process
 // held before (the text included), measured after warm-up calls on both paths
-// have started the thread pool and every thread's generator.
+// have run helper threads (the allocator's arenas for them exist) and seeded
+// the calling thread's generator.
 int peakMemory(const Case& c, Texts& texts) {
   const std::string& text = texts.of(c);
   const std::vector<Case> cases = allCases();

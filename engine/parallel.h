@@ -1,11 +1,14 @@
-// Running independent pieces of work on the thread pool.
+// Running independent pieces of work on several threads at once.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
-
-#include <tbb/parallel_for.h>
+#include <thread>
+#include <vector>
 
 namespace trelvanic {
 
@@ -32,24 +35,51 @@ class FirstError {
   std::exception_ptr error_;
 };
 
+// How many CPUs the process may run on (its affinity mask), at least 1.
+std::size_t usableCores();
+
+// Threads that run a task alongside the calling thread while the object
+// lives. The constructor starts up to count threads, each running task once;
+// once the system refuses one (no memory for its stack, a limit on tasks), it
+// starts no further one, and the task goes on with the threads that did start,
+// or with the calling thread alone. Nothing is thrown: the refusal is the
+// calling thread's to absorb. The destructor waits for every started thread
+// to end. task must not throw and must outlive the object.
+class HelperThreads {
+ public:
+  HelperThreads(std::size_t count, const std::function<void()>& task) noexcept;
+  ~HelperThreads();
+  HelperThreads(const HelperThreads&) = delete;
+  HelperThreads& operator=(const HelperThreads&) = delete;
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
 // Calls work(i) once for every i in [0, count): on the calling thread alone,
-// or on the thread pool with the calling thread taking part. An exception
-// thrown by one call does not stop the others; once all have ended, the first
-// one is rethrown here.
+// or, with parallel, on the calling thread together with up to one helper
+// thread per further CPU, started for this call (see HelperThreads: without
+// helpers the calling thread does all of it, with the same result). An
+// exception thrown by one call does not stop the others; once all have ended,
+// the first one is rethrown here.
 template <class Work>
 void forEachIndex(std::size_t count, bool parallel, const Work& work) {
   FirstError error;
-  const auto guarded = [&](std::size_t index) {
-    try {
-      work(index);
-    } catch (...) {
-      error.capture();
+  std::atomic<std::size_t> next{0};
+  const auto takeIndexes = [&] {
+    for (std::size_t index = next++; index < count; index = next++) {
+      try {
+        work(index);
+      } catch (...) {
+        error.capture();
+      }
     }
   };
   if (parallel && count > 1) {
-    tbb::parallel_for(std::size_t{0}, count, guarded);
+    const HelperThreads helpers(std::min(count, usableCores()) - 1, std::cref(takeIndexes));
+    takeIndexes();
   } else {
-    for (std::size_t index = 0; index < count; ++index) guarded(index);
+    takeIndexes();
   }
   error.rethrowIfAny();
 }

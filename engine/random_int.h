@@ -7,13 +7,15 @@
 namespace trelvanic {
 
 // The calling thread's generator, seeded from std::random_device at the
-// thread's first use. If the device fails, throws std::out_of_range
-// "invalid random_device value" and leaves the generator unseeded, so the
-// next use tries again.
+// thread's first use. In a forked child the generator copied from the parent
+// counts as unseeded, so its first use there seeds it afresh. If the device
+// fails, throws std::out_of_range "invalid random_device value" and leaves the
+// generator unseeded, so the next use tries again.
 std::mt19937& threadGenerator();
 
 // Seeds the calling thread's generator with a chosen value, for reproducible
-// tests; the engine itself never calls it.
+// tests; the engine itself never calls it. A forked child does not inherit
+// the seeding either.
 void seedThreadGenerator(std::uint32_t seed);
 
 // An integer uniformly distributed over [low, high], without modulo bias.

@@ -2,10 +2,7 @@
 # Runs the C++ tests under sanitizers, each build in a directory of its own:
 #   asan  build/asan  AddressSanitizer and UndefinedBehaviorSanitizer (g++),
 #                     the C++ tests (CTest label cpp)
-#   tsan  build/tsan  ThreadSanitizer (g++), the C++ tests, with oneTBB's
-#                     parallel_for replaced by tests/tsan/tbb/parallel_for.h on
-#                     std::threads: the distribution's libtbb is not
-#                     instrumented, and TSan would report every hand-off in it
+#   tsan  build/tsan  ThreadSanitizer (g++), the C++ tests
 #   fuzz  build/fuzz  the libFuzzer target, ASan and UBSan (clang), for
 #                     $TRELVANIC_FUZZ_SECONDS seconds (default 60; CTest label fuzz)
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (all three without arguments)
@@ -24,10 +21,6 @@ cpp_tests() {
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELVANIC_TESTS=ON -DTRELVANIC_MODULE=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
   cmake --build "$root/build/$dir" --target cpp_tests
-  if [ "$dir" = tsan ] && nm -C "$root/build/tsan/tests/engine_tests" | grep 'tbb::detail::d1::start_for' >/dev/null; then
-    echo "sanitize: the TSan build runs oneTBB's parallel_for, not the stand-in of tests/tsan" >&2
-    exit 1
-  fi
   ctest --test-dir "$root/build/$dir" -L cpp --output-on-failure -j "$(nproc)"
 }
 
@@ -41,7 +34,7 @@ for build in "${builds[@]}"; do
       ;;
     tsan)
       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-        cpp_tests tsan "-fsanitize=thread -I$root/tests/tsan"
+        cpp_tests tsan "-fsanitize=thread"
       ;;
     fuzz)
       # clang with its runtimes: libclang-rt-dev follows the distribution's

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing trelvanic needs, idempotently:
-#   - Debian packages: utfcpp, oneTBB, GoogleTest, Google Benchmark, valgrind
+#   - Debian packages: utfcpp, GoogleTest, Google Benchmark, valgrind
 #     (apt-get, as root);
 #   - .venv: a virtual environment of CPython 3.8 with the build and test
 #     tools of requirements-dev.txt (pip, from PyPI).
@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 venv="$root/.venv"
 
 install_debian_packages() {
-  local wanted=(g++ libutfcpp-dev libtbb-dev libgtest-dev libbenchmark-dev valgrind "$@")
+  local wanted=(g++ libutfcpp-dev libgtest-dev libbenchmark-dev valgrind "$@")
   local missing=()
   for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

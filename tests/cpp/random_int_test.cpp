@@ -1,4 +1,9 @@
 // Uniform integers from each thread's own generator.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -108,6 +113,71 @@ TEST(RandomInt, EveryThreadHasItsOwnGenerator) {
   const std::vector<std::int32_t> rest = draws(8);
   interrupted.insert(interrupted.end(), rest.begin(), rest.end());
   EXPECT_EQ(interrupted, here);
+}
+
+// Runs draw in a forked child and returns what it drew, or nothing if the
+// child did not end within ten seconds (it is then killed).
+template <class Draw>
+std::vector<std::int32_t> drawsInForkedChild(const Draw& draw) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    const std::vector<std::int32_t> values = draw();
+    const auto size = static_cast<ssize_t>(values.size() * sizeof(std::int32_t));
+    _exit(write(ends[1], values.data(), static_cast<std::size_t>(size)) == size ? 0 : 1);
+  }
+  close(ends[1]);
+  std::vector<std::int32_t> values(64);
+  pollfd readable{ends[0], POLLIN, 0};
+  ssize_t size = -1;
+  if (child > 0 && poll(&readable, 1, 10000) == 1) {
+    size = read(ends[0], values.data(), values.size() * sizeof(std::int32_t));
+  }
+  close(ends[0]);
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  values.resize(size > 0 ? static_cast<std::size_t>(size) / sizeof(std::int32_t) : 0);
+  return values;
+}
+
+TEST(RandomInt, AForkedChildSeedsAfreshAndLeavesTheParentsSequenceBe) {
+  seedThreadGenerator(4242);
+  std::mt19937 reference(4242);
+  const auto expected = [&reference](int count) {
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < count; ++i) values.push_back(drawInt(reference, 0, kMax));
+    return values;
+  };
+  ASSERT_EQ(draws(8), expected(8));
+
+  // The copies of this thread's generator and of a thread's started in the
+  // child: neither goes on with the parent's sequence (chance 2^-32 each).
+  const std::vector<std::int32_t> child = drawsInForkedChild([] { return draws(16); });
+  const std::vector<std::int32_t> childsThread = drawsInForkedChild([] { return drawsOnNewThread(false, 0); });
+  const std::vector<std::int32_t> parent = draws(16);
+  EXPECT_EQ(parent, expected(16));
+  ASSERT_EQ(child.size(), 16u);
+  ASSERT_EQ(childsThread.size(), 16u);
+  EXPECT_NE(child, parent);
+  EXPECT_NE(childsThread, parent);
+
+  // Nor does a child of a child go on with the child's sequence, nor one
+  // child with another's (as the workers of a forking process pool).
+  const std::vector<std::int32_t> generations = drawsInForkedChild([] {
+    draws(1);
+    std::vector<std::int32_t> both = drawsInForkedChild([] { return draws(16); });
+    const std::vector<std::int32_t> own = draws(16);
+    both.insert(both.end(), own.begin(), own.end());
+    return both;
+  });
+  ASSERT_EQ(generations.size(), 32u);
+  EXPECT_NE(std::vector<std::int32_t>(generations.begin(), generations.begin() + 16),
+            std::vector<std::int32_t>(generations.begin() + 16, generations.end()));
+  EXPECT_NE(drawsInForkedChild([] { return draws(16); }), drawsInForkedChild([] { return draws(16); }));
 }
 
 }  // namespace

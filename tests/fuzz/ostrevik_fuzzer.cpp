@@ -40,7 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <tbb/global_control.h>
+#include <sched.h>
 #include <utf8.h>
 
 #include "engine/detect.h"
@@ -384,14 +384,31 @@ void expectError(bool expected, const Error& error, const char* message, const c
   expect(std::string(error.what()) == message, "wrong message:", error.what());
 }
 
+// Narrows the CPUs this thread, and every thread it starts, may run on to the
+// first two of those it may run on now.
+void keepToTwoCpus() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  cpu_set_t kept;
+  CPU_ZERO(&kept);
+  for (int cpu = 0, count = 0; cpu < CPU_SETSIZE && count < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &kept);
+      ++count;
+    }
+  }
+  sched_setaffinity(0, sizeof kept, &kept);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The refusals print a line each; keep the fuzzer's output readable.
   std::cout.setstate(std::ios_base::badbit);
-  // Two threads keep the parallel counting concurrent while several fuzzing
-  // processes share the machine.
-  static const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 2);
+  // Two CPUs keep the parallel counting concurrent (the engine starts a helper
+  // thread for each further CPU it may run on) while several fuzzing processes
+  // share the machine.
+  keepToTwoCpus();
   stopWordLanguages();
   return 0;
 }

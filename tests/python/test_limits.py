@@ -1,0 +1,79 @@
+"""Calls in a process short of threads or memory, as in a container with a
+pids limit or under a limit on address space. Each runs in an interpreter of
+its own, so that an abort or a hang fails the test instead of the suite."""
+
+import os
+
+import pytest
+
+from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT
+from trelvanic import ostrevik
+
+# Long enough for every step of both paths to go to helper threads: the
+# validation (pieces of 128 KiB), the word split and the draws, the token scan.
+MAKE_LONG_TEXTS = '[" ".join([{!r}] * 8000), {!r} * 3000]'.format(SHARED_WORD_TEXT, CJK_TEXT)
+LONG_TEXTS = eval(MAKE_LONG_TEXTS)
+
+THREADS_SCRIPT = """
+    import ctypes, json, resource, sys
+    import trelvanic
+    texts = {texts}
+    if {address_space!r}:
+        status = open("/proc/self/status").read()
+        used = int(status.split("VmSize:")[1].split()[0]) << 10
+        resource.setrlimit(resource.RLIMIT_AS, (used + (20 << 20),) * 2)
+    rows = [trelvanic.ostrevik(text, True, -1) for text in texts]
+    preloaded = ctypes.CDLL(None)
+    requests = preloaded.trelvanic_thread_requests() if hasattr(preloaded, "trelvanic_thread_requests") else None
+    print(json.dumps([rows, requests]), file=sys.stderr)
+"""
+
+
+@pytest.mark.parametrize(
+    "allowed",
+    # Address space for two or three thread stacks; then a process that can
+    # start no thread more, one, three.
+    ["address-space", 0, 1, 3],
+    ids=lambda allowed: allowed if isinstance(allowed, str) else "%d-threads" % allowed,
+)
+def test_calls_go_on_without_the_threads_refused(run_python, env_path, allowed):
+    expected = [ostrevik(text, True, -1) for text in LONG_TEXTS]
+    assert all(expected)
+    env = {}
+    if allowed != "address-space":
+        env = {"LD_PRELOAD": env_path("TRELVANIC_THREAD_INTERPOSER"), "TRELVANIC_THREADS_ALLOWED": str(allowed)}
+    script = THREADS_SCRIPT.format(texts=MAKE_LONG_TEXTS, address_space=allowed == "address-space")
+    _, (rows, requests) = run_python(script, env_extra=env)
+    assert rows == [[list(row) for row in text_rows] for text_rows in expected]
+    if requests is not None and len(os.sched_getaffinity(0)) > 1:
+        # Threads were asked for and some refused: the calling thread did their share.
+        assert requests > allowed
+
+
+MEMORY_SCRIPT = """
+    import json, resource, sys
+    import trelvanic
+    text = {make_text}
+    status = open("/proc/self/status").read()
+    used = int(status.split("VmSize:")[1].split()[0]) << 10
+    # Half the text's size to spare: room for neither its UTF-8 form nor a copy.
+    resource.setrlimit(resource.RLIMIT_AS, (used + len(text) // 2, resource.getrlimit(resource.RLIMIT_AS)[1]))
+    try:
+        trelvanic.ostrevik(text)
+        outcome = None
+    except Exception as error:
+        outcome = type(error).__name__
+    del text
+    print(json.dumps([outcome, trelvanic.ostrevik({after!r}, False, 1)]), file=sys.stderr)
+"""
+
+
+@pytest.mark.parametrize(
+    "make_text",
+    ['"\\u00e9" * (64 << 20)', '"x" * (64 << 20)', 'b"x" * (64 << 20)'],
+    ids=["non-ascii-str", "ascii-str", "bytes"],
+)
+def test_text_too_large_for_the_memory_left(run_python, make_text):
+    _, (outcome, rows) = run_python(MEMORY_SCRIPT.format(make_text=make_text, after=SHARED_WORD_TEXT))
+    assert outcome == "MemoryError"
+    assert rows == [["Catalan", 100.0]]
