@@ -1,49 +1,28 @@
 // The Python module: binds the detection call as trelvanic.ostrevik.
+//
+// Failures reach Python through pybind11's standard translation:
+//
+//   thrown by the engine or the conversions       raised in Python
+//   ---------------------------------------------  -----------------------------
+//   std::bad_alloc (memory ran out)                 MemoryError
+//   std::length_error (over 2^31 - 1 characters     ValueError
+//     or words)
+//   std::out_of_range (random device failed)        IndexError
+//   std::runtime_error (refused sampleRatio, a      RuntimeError, message kept
+//     too-short text)                                 byte for byte
+//   utf8::exception (text not UTF-8)                RuntimeError, message kept
+//   an argument that does not fit or convert        TypeError
+//
+// The module registers no translator of its own.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <cstdint>
-#include <new>
-#include <string>
-#include <utility>
 
 #include "engine/ostrevik.h"
+#include "module/text_argument.h"
 
 namespace py = pybind11;
-
-namespace {
-
-// The text argument: a str in UTF-8, or the bytes of a bytes or bytearray.
-struct Text {
-  std::string utf8;
-};
-
-}  // namespace
-
-namespace pybind11::detail {
-
-// Converts as pybind11 converts a std::string, except that a str whose UTF-8
-// form cannot be made for want of memory raises MemoryError, as every other
-// shortage does, instead of counting as an argument of the wrong type.
-template <>
-struct type_caster<Text> {
-  PYBIND11_TYPE_CASTER(Text, const_name("str"));
-
-  bool load(handle source, bool convert) {
-    if (PyUnicode_Check(source.ptr()) && PyUnicode_AsUTF8AndSize(source.ptr(), nullptr) == nullptr) {
-      const bool outOfMemory = PyErr_ExceptionMatches(PyExc_MemoryError) != 0;
-      PyErr_Clear();
-      if (outOfMemory) throw std::bad_alloc();
-      return false;
-    }
-    make_caster<std::string> text;
-    if (!text.load(source, convert)) return false;
-    value.utf8 = cast_op<std::string&&>(std::move(text));
-    return true;
-  }
-};
-
-}  // namespace pybind11::detail
 
 // pybind11's entry point, under another name: the module's own PyInit_trelvanic
 // below hands over to it in the main interpreter only.
@@ -51,7 +30,7 @@ struct type_caster<Text> {
 PYBIND11_MODULE(trelvanic, module) {
   module.def(
       "ostrevik",
-      [](Text text, bool allLanguages, std::int32_t maxResults, float sampleRatio) {
+      [](trelvanic::module::Text text, bool allLanguages, std::int32_t maxResults, float sampleRatio) {
         return trelvanic::ostrevik(text.utf8, allLanguages, maxResults, sampleRatio);
       },
       py::arg("text"), py::arg("allLanguages") = true, py::arg("maxResults") = 3, py::arg("sampleRatio") = 0.25);

@@ -5,7 +5,7 @@ the test."""
 SCRIPT = """
     import json, sys, threading, time
     import trelvanic
-    text = (b"the " * 2_500_000)[:-1]  # enough draws for every helper thread
+    text = (b"the " * 25_000_000)[:-1]  # 100 MB: long enough to see threads wait, on helper threads
     sys.setswitchinterval(1e-4)
     stamps, stop = [], threading.Event()
 
