@@ -1,17 +1,75 @@
 #!/usr/bin/env bash
 # Sets everything up, installs the module, builds the benchmarks in Release
 # and runs them: the product engine against the reference engine (times,
-# ratios, peak memory, targets; bench/ratios.py), then calls per second of
-# trelvanic.ostrevik from CPython (bench/python_calls.py).
-# Arguments go to bench/ratios.py, e.g. --filter 'script/zh' or --min-time 1.
+# ratios, peak memory, targets; bench/ratios.py), calls per second of
+# trelvanic.ostrevik from CPython (bench/python_calls.py), then ostrevik
+# against pycld2 on the same prose, on one CPU (bench/peer_calls.py).
+#
+#   scripts/bench.sh [ARGS]                     all of it; ARGS go to bench/ratios.py,
+#                                               e.g. --filter 'script/zh' or --min-time 1
+#   scripts/bench.sh --peer [--before REV] [ARGS]
+#                                               only bench/peer_calls.py, with ARGS; --before
+#                                               builds trelvanic as of git revision REV into
+#                                               build/before/ and measures it beside the
+#                                               installed module in the same run
+#
+# pycld2 comes from bench/requirements.txt, installed into .venv here only.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/bench"
+python="$root/.venv/bin/python"
+
+install_bench_requirements() {
+  local stamp="$root/.venv/.bench-requirements"
+  if ! cmp -s "$root/bench/requirements.txt" "$stamp"; then
+    "$python" -m pip install -q -r "$root/bench/requirements.txt"
+    cp "$root/bench/requirements.txt" "$stamp"
+  fi
+}
+
+# Prints the path of the module built from git revision $1, building it once.
+build_revision() {
+  local revision dir
+  revision="$(git -C "$root" rev-parse --short=12 "$1^{commit}")"
+  dir="$root/build/before/$revision"
+  if ! compgen -G "$dir/module/trelvanic*.so" >/dev/null; then
+    echo "bench: building trelvanic as of $revision into $dir" >&2
+    rm -rf "$dir"
+    mkdir -p "$dir/source"
+    git -C "$root" archive "$revision" | tar -x -C "$dir/source"
+    "$python" -m pip install -q --no-build-isolation --no-deps --target "$dir/module" "$dir/source" >&2
+  fi
+  compgen -G "$dir/module/trelvanic*.so" | head -n 1
+}
+
+run_peer() {
+  local args=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = "--before" ] && [ $# -ge 2 ] && [ ! -f "$2" ]; then
+      args+=(--before "$(build_revision "$2")")
+      shift 2
+    else
+      args+=("$1")
+      shift
+    fi
+  done
+  "$python" "$root/bench/peer_calls.py" ${args[@]+"${args[@]}"}
+}
+
 bash "$root/scripts/install.sh"
+install_bench_requirements
+if [ "${1:-}" = "--peer" ]; then
+  shift
+  echo "== $(nproc) cores; $(uptime)"
+  run_peer "$@"
+  exit
+fi
 source "$root/scripts/configure.sh"
 configure bench -DCMAKE_BUILD_TYPE=Release -DTRELVANIC_BENCHMARKS=ON -DTRELVANIC_MODULE=OFF
 cmake --build "$build" --target engine_benchmark
 echo "== $(nproc) cores; $(uptime)"
-"$root/.venv/bin/python" "$root/bench/ratios.py" --binary "$build/bench/engine_benchmark" "$@"
+"$python" "$root/bench/ratios.py" --binary "$build/bench/engine_benchmark" "$@"
 echo
-"$root/.venv/bin/python" "$root/bench/python_calls.py" --binary "$build/bench/engine_benchmark"
+"$python" "$root/bench/python_calls.py" --binary "$build/bench/engine_benchmark"
+echo
+run_peer
