@@ -90,13 +90,15 @@ languageScores rank(const Path& path, const std::array<double, kLanguageCount>& 
     if (scores[path.languages[i]] > 0.0) order[scored++] = path.languages[i];
   }
   const auto end = order.begin() + static_cast<std::ptrdiff_t>(scored);
-  // Catalogue indexes follow the codes' order.
-  std::sort(order.begin(), end, [&](std::size_t a, std::size_t b) {
+  const auto last = order.begin() + static_cast<std::ptrdiff_t>(std::min(scored, limit));
+  // Only the rows returned are put in order. Catalogue indexes follow the
+  // codes' order.
+  std::partial_sort(order.begin(), last, end, [&](std::size_t a, std::size_t b) {
     return scores[a] > scores[b] || (scores[a] == scores[b] && a < b);
   });
   languageScores rows;
-  rows.reserve(std::min(scored, limit));
-  for (auto language = order.begin(); language != end && rows.size() < limit; ++language) {
+  rows.reserve(static_cast<std::size_t>(last - order.begin()));
+  for (auto language = order.begin(); language != last; ++language) {
     rows.emplace_back(kLanguages[*language].name, scores[*language]);
   }
   return rows;
@@ -123,11 +125,11 @@ std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float 
   const std::int32_t wordCount = checkedCount(static_cast<std::size_t>(tally.words), "words");
   const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
 
+  WordHits hits(sampleCount, tally.words);
   std::array<double, kLanguageCount> scores{};
   for (std::size_t i = 0; i < path.size; ++i) {
     const std::size_t language = path.languages[i];
-    const std::int32_t hits = countWordHits(generator, sampleCount, tally.held[language], tally.words);
-    scores[language] = 100.0 * hits / static_cast<double>(sampleCount);
+    scores[language] = 100.0 * hits.draw(tally.held[language], generator) / static_cast<double>(sampleCount);
   }
   return scores;
 }

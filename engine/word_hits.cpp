@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/binomial.h"
 #include "engine/text_limits.h"
 
 namespace trelvanic {
@@ -16,12 +15,17 @@ std::int32_t sampleCountFor(std::int32_t wordCount, float sampleRatio) {
   return std::max(drawn, kMinTextLength);
 }
 
-std::int32_t countWordHits(std::mt19937& generator, std::int32_t sampleCount, std::int64_t held,
-                           std::int64_t words) {
+std::int32_t WordHits::draw(std::int64_t held, std::mt19937& generator) {
   if (held == 0) return 0;
-  if (held == words) return sampleCount;
-  const double p = static_cast<double>(held) / static_cast<double>(words);
-  return BinomialDistribution(sampleCount, p)(generator);
+  if (held == words_) return sampleCount_;
+  const auto made = laws_.begin() + static_cast<std::ptrdiff_t>(lawCount_);
+  auto law = std::find_if(laws_.begin(), made, [&](const Law& known) { return known.held == held; });
+  if (law == made) {
+    law->held = held;
+    law->hits.emplace(sampleCount_, static_cast<double>(held) / static_cast<double>(words_));
+    ++lawCount_;
+  }
+  return (*law->hits)(generator);
 }
 
 }  // namespace trelvanic

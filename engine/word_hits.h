@@ -2,8 +2,14 @@
 // words are its stop words.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
+
+#include "engine/binomial.h"
+#include "engine/lexicons/lexicon_tables.h"
 
 namespace trelvanic {
 
@@ -11,12 +17,31 @@ namespace trelvanic {
 // ratio, truncated, and at least kMinTextLength.
 std::int32_t sampleCountFor(std::int32_t wordCount, float sampleRatio);
 
-// The hits of sampleCount draws with replacement from words word positions,
-// held of which are stop words of the language: each draw hits with
-// probability held / words, independently, so the count is
-// Binomial(sampleCount, held / words). No draw is made when none or all of
-// the positions are held.
-std::int32_t countWordHits(std::mt19937& generator, std::int32_t sampleCount, std::int64_t held,
-                           std::int64_t words);
+// The hits of languages' samples from one text: sampleCount draws with
+// replacement from words word positions, of which a language holds some
+// (its stop words). Each draw hits with probability held / words,
+// independently, so a language's hits are Binomial(sampleCount, held /
+// words), drawn at once from that law; languages that hold equally many
+// positions share the law, which is made once, but every language draws its
+// own count.
+class WordHits {
+ public:
+  WordHits(std::int32_t sampleCount, std::int64_t words) : sampleCount_(sampleCount), words_(words) {}
+
+  // A language's hits: no draw is made when it holds none or all of the
+  // positions.
+  std::int32_t draw(std::int64_t held, std::mt19937& generator);
+
+ private:
+  struct Law {
+    std::int64_t held;  // set when the law is made
+    std::optional<BinomialDistribution> hits;
+  };
+
+  std::int32_t sampleCount_;
+  std::int64_t words_;
+  std::array<Law, lexicons::kLanguageCount> laws_;  // the first lawCount_ are made
+  std::size_t lawCount_ = 0;
+};
 
 }  // namespace trelvanic
