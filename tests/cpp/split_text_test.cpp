@@ -1,12 +1,12 @@
-// Splitting text into pieces at a one-byte delimiter.
+// Splitting text into pieces at a one-byte delimiter (test_support.h).
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/split_text.h"
+#include "tests/support/test_support.h"
 
-namespace trelvanic {
+namespace trelvanic::test {
 namespace {
 
 using Pieces = std::vector<std::string>;
@@ -44,4 +44,4 @@ TEST(SplitText, EveryDelimiterByteEndsAPiece) {
 }
 
 }  // namespace
-}  // namespace trelvanic
+}  // namespace trelvanic::test
