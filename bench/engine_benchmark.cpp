@@ -151,7 +151,8 @@ std::string scriptText(const Script& script, std::size_t bytes) {
       std::size_t pick = random.below(totalWeight);
       const CharacterRange* range = &script.ranges.front();
       while (pick >= range->weight) pick -= (range++)->weight;
-      text += trelvanic::test::utf8Of(static_cast<char32_t>(range->first + random.below(range->last - range->first + 1)));
+      const std::size_t offset = random.below(range->last - range->first + 1);
+      text += trelvanic::test::utf8Of(static_cast<char32_t>(range->first + offset));
     } else {
       text += script.punctuation[random.below(script.punctuation.size())];
     }

@@ -1,9 +1,9 @@
-// The product engine against the reference engine (tests/support/reference_engine.h),
-// which rebuilds every lexicon per call and searches the text once per token.
-// The script path has no random step once it is taken, so there every
-// counting mode of the product must give the reference's rows. (The path
-// choice and the word path's scores are random; their laws are tested in
-// path_choice_test.cpp and word_path_law_test.cpp.)
+// The product engine against the reference engine
+// (tests/support/reference_engine.h), which rebuilds every lexicon per call
+// and searches the text once per token. The script path has no random step
+// once it is taken, so there every counting mode of the product must give the
+// reference's rows. (The path choice and the word path's scores are random;
+// their laws are tested in path_choice_test.cpp and word_path_law_test.cpp.)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -206,8 +206,9 @@ TEST(DifferentialTest, FailuresMatchTheReference) {
   for (const auto& failureCase : cases) {
     SCOPED_TRACE(failureCase.name);
     for (const bool all : {false, true}) {
-      const Outcome product = capture([&] { return ostrevik(failureCase.text, all, 3, failureCase.ratio); });
-      const Outcome expected = capture([&] { return reference::ostrevik(failureCase.text, all, 3, failureCase.ratio); });
+      const std::string& text = failureCase.text;
+      const Outcome product = capture([&] { return ostrevik(text, all, 3, failureCase.ratio); });
+      const Outcome expected = capture([&] { return reference::ostrevik(text, all, 3, failureCase.ratio); });
       EXPECT_NE(expected.thrown, nullptr) << "nothing thrown";
       EXPECT_EQ(product.thrownName(), expected.thrownName());
       EXPECT_EQ(product.message, expected.message);

@@ -222,7 +222,8 @@ languageScores expectedScriptRows(const trelvanic::TokenSet& found, std::int32_t
 }
 
 void checkWordRows(const Input& input, const std::vector<std::string>& pieces, const languageScores& rows) {
-  const std::int32_t sampleCount = trelvanic::sampleCountFor(static_cast<std::int32_t>(pieces.size()), input.sampleRatio);
+  const auto wordCount = static_cast<std::int32_t>(pieces.size());
+  const std::int32_t sampleCount = trelvanic::sampleCountFor(wordCount, input.sampleRatio);
   Languages anyWord;
   Languages everyWord;
   everyWord.set();

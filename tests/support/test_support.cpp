@@ -24,15 +24,17 @@ using lexicons::LexiconKind;
 
 // The index of the first language whose field equals value; kLanguageCount
 // if none does.
-std::size_t find(std::string_view lexicons::Language::*field, std::string_view value) {
+std::size_t indexWhere(std::string_view lexicons::Language::*field, std::string_view value) {
   const auto found = std::find_if(kLanguages.begin(), kLanguages.end(),
                                   [&](const lexicons::Language& language) { return language.*field == value; });
   return static_cast<std::size_t>(found - kLanguages.begin());
 }
 
 std::size_t mustFind(std::string_view lexicons::Language::*field, std::string_view value, const char* what) {
-  const std::size_t index = find(field, value);
-  if (index == kLanguageCount) throw std::invalid_argument(std::string("unknown language ") + what + " " + std::string(value));
+  const std::size_t index = indexWhere(field, value);
+  if (index == kLanguageCount) {
+    throw std::invalid_argument(std::string("unknown language ") + what + " " + std::string(value));
+  }
   return index;
 }
 
@@ -161,20 +163,22 @@ std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t
   const auto fault = [&](const std::string& what) { return what + ": " + describeRows(rows); };
   std::set<std::string_view> names;
   std::size_t scriptRows = 0;
+  std::size_t previousLanguage = kLanguageCount;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& [name, score] = rows[i];
-    const std::size_t language = find(&lexicons::Language::name, name);
+    const std::size_t language = indexWhere(&lexicons::Language::name, name);
     if (language == kLanguageCount) return fault("a name of no language, " + name);
     if (!names.insert(name).second) return fault("a name twice, " + name);
     if (!(score > 0.0 && score <= 100.0)) return fault("a score outside (0, 100]");
     if (!allLanguages && !kLanguages[language].alwaysBuilt) return fault("a further language without allLanguages");
     if (i > 0) {
       const double previous = rows[i - 1].second;
-      if (!(previous > score || (previous == score && find(&lexicons::Language::name, rows[i - 1].first) < language))) {
+      if (!(previous > score || (previous == score && previousLanguage < language))) {
         return fault("rows not best first, equal scores not in code order");
       }
     }
     scriptRows += kLanguages[language].kind == LexiconKind::scriptTokens;
+    previousLanguage = language;
   }
   if (scriptRows != 0 && scriptRows != rows.size()) return fault("rows of both paths");
   const LexiconKind path = scriptRows != 0 ? LexiconKind::scriptTokens : LexiconKind::stopWords;
