@@ -24,10 +24,10 @@
 
 #include <utf8.h>
 
-#include "bench/reference_engine.h"
 #include "engine/detect.h"
-#include "engine/lexicons/lexicon_listing.h"
-#include "engine/lexicons/lexicon_tables.h"
+#include "tests/support/lexicon_listing.h"
+#include "tests/support/reference_engine.h"
+#include "tests/support/test_support.h"
 
 #ifndef TRELVANIC_BENCH_DIR
 #error "TRELVANIC_BENCH_DIR must name the directory of prose_words.txt"
@@ -75,12 +75,6 @@ Vocabulary readVocabulary() {
     else if (section) section->push_back(line);
   }
   return vocabulary;
-}
-
-std::string utf8Of(std::uint32_t codePoint) {
-  std::string bytes;
-  utf8::append(codePoint, std::back_inserter(bytes));
-  return bytes;
 }
 
 // Shortens text to at most limit bytes, on a character boundary.
@@ -140,17 +134,10 @@ const Script& scriptOf(std::string_view name) {
   return scripts.at(name);
 }
 
-trelvanic::lexicons::ListedEntries listingOf(std::string_view code) {
-  for (std::size_t i = 0; i < trelvanic::lexicons::kLanguages.size(); ++i) {
-    if (trelvanic::lexicons::kLanguages[i].code == code) return trelvanic::lexicons::kListings[i];
-  }
-  throw std::invalid_argument("no language " + std::string(code));
-}
-
 // Half tokens of the language's list, half other characters of its script,
 // now and then a punctuation mark.
 std::string scriptText(const Script& script, std::size_t bytes) {
-  const trelvanic::lexicons::ListedEntries tokens = listingOf(script.code);
+  const trelvanic::lexicons::ListedEntries tokens = trelvanic::test::listing(script.code);
   std::size_t totalWeight = 0;
   for (const CharacterRange& range : script.ranges) totalWeight += range.weight;
   SplitMix64 random(script.seed);
@@ -164,7 +151,8 @@ std::string scriptText(const Script& script, std::size_t bytes) {
       std::size_t pick = random.below(totalWeight);
       const CharacterRange* range = &script.ranges.front();
       while (pick >= range->weight) pick -= (range++)->weight;
-      text += utf8Of(range->first + static_cast<std::uint32_t>(random.below(range->last - range->first + 1)));
+      const std::size_t offset = random.below(range->last - range->first + 1);
+      text += trelvanic::test::utf8Of(static_cast<char32_t>(range->first + offset));
     } else {
       text += script.punctuation[random.below(script.punctuation.size())];
     }

@@ -39,7 +39,7 @@ TRIE_STEPS = "std::array<TrieStep, std::size_t{1} << kStepSlotBits> kTrieSteps"
 ROOT_BLOCKS = "std::array<std::uint16_t, kRootBlockCount> kRootBlocks"
 ROOT_TARGETS = "std::array<std::uint16_t, kRootTargetCount> kRootTargets"
 # The tables only tests and the reference engine read, declared in
-# lexicon_listing.h and defined in lexicon_listing.cpp.
+# tests/support/lexicon_listing.h and defined in lexicon_listing.cpp.
 TOKEN_BYTES = "char kTokenBytes[]"
 TOKEN_SLICES = "std::array<Slice, kTokenCount> kTokens"
 TOKEN_LISTS = "std::array<Slice, kLanguageCount> kTokenLists"
@@ -341,7 +341,7 @@ SOURCES: dict[str, tuple[list[str], list[Table]]] = {
          language_sets_table, token_use_starts_table, token_uses_table, trie_nodes_table, trie_steps_table,
          root_blocks_table, root_targets_table]),
     "lexicon_listing.cpp": (
-        ["engine/lexicons/lexicon_listing.h", "engine/lexicons/table_forms.h"],
+        ["tests/support/lexicon_listing.h", "engine/lexicons/table_forms.h"],
         [token_bytes_table, tokens_table, token_lists_table, token_list_ids_table, listings_table]),
 }
 

@@ -3,10 +3,10 @@
 // engine/lexicons/generate.py writes the tables at build time from
 // catalogue.tsv and the CODE.json lists: the engine's into lexicon_tables.h
 // and .cpp, those only tests and the reference engine read into
-// lexicon_listing.cpp (declared in lexicon_listing.h). The generated files
-// give each table a one-line summary; its format is described here, and
-// table_forms.h the compact forms in which some are written. Every table is
-// a constant: nothing is built at run time.
+// lexicon_listing.cpp (declared in tests/support/lexicon_listing.h). The
+// generated files give each table a one-line summary; its format is described
+// here, and table_forms.h the compact forms in which some are written. Every
+// table is a constant: nothing is built at run time.
 //
 // THE CATALOGUE
 //   kLanguages: the kLanguageCount languages in ascending byte order of their
@@ -70,7 +70,7 @@
 //   each r ends the token kTrieNodes[r].token. No token is longer than
 //   kMaxTokenCodePoints code points.
 //
-// THE LISTINGS (lexicon_listing.h; tests and the reference engine only)
+// THE LISTINGS (tests/support/lexicon_listing.h; tests and the reference engine only)
 //   kListings: each language's entries as listed, repeats and order kept,
 //   indexed like kLanguages. kTokens: each token's bytes, slices of
 //   kTokenBytes, tokens back to back in token order. kTokenLists: each

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/binomial.h"
-#include "law_support.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {

@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/lexicons/lexicon_listing.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/word_table.h"
+#include "tests/support/lexicon_listing.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using lexicons::kLanguages;
 using lexicons::kListings;
 using lexicons::LexiconKind;
+using test::languageIndex;
 
 constexpr LexiconKind kWords = LexiconKind::stopWords;
 constexpr LexiconKind kTokens = LexiconKind::scriptTokens;
@@ -115,35 +117,24 @@ constexpr CatalogueRow kCatalogue[] = {
     {"yo", "Yoruba", kWords, 88, 88, 42, true},
 };
 
-std::size_t indexOf(std::string_view code) {
-  const auto found = std::find_if(kLanguages.begin(), kLanguages.end(),
-                                  [&](const lexicons::Language& language) { return language.code == code; });
-  return static_cast<std::size_t>(found - kLanguages.begin());
-}
-
-std::string tokenText(std::uint16_t token) {
-  const lexicons::Slice slice = lexicons::kTokens[token];
-  return std::string(lexicons::kTokenBytes + slice.offset, slice.length);
-}
-
 std::vector<std::string> tokenList(std::string_view code) {
-  const lexicons::Slice list = lexicons::kTokenLists[indexOf(code)];
+  const lexicons::Slice list = lexicons::kTokenLists[languageIndex(code)];
   std::vector<std::string> tokens;
-  for (std::uint32_t i = 0; i < list.length; ++i) tokens.push_back(tokenText(lexicons::kTokenListIds[list.offset + i]));
+  for (std::uint32_t i = 0; i < list.length; ++i) {
+    tokens.emplace_back(test::tokenText(lexicons::kTokenListIds[list.offset + i]));
+  }
   return tokens;
 }
 
 bool holdsWord(std::string_view code, std::string_view word) {
-  return lexicons::kLanguageSets[languageSetOf(word)].contains(indexOf(code));
+  return lexicons::kLanguageSets[languageSetOf(word)].contains(languageIndex(code));
 }
 
 TEST(Catalogue, EveryRowMatchesTheGeneratedTables) {
   ASSERT_EQ(kLanguages.size(), std::size(kCatalogue));
   for (const CatalogueRow& row : kCatalogue) {
     SCOPED_TRACE(row.code);
-    const std::size_t index = indexOf(row.code);
-    ASSERT_LT(index, kLanguages.size());
-    const lexicons::Language& language = kLanguages[index];
+    const lexicons::Language& language = kLanguages[languageIndex(row.code)];
     EXPECT_EQ(language.name, row.name);
     EXPECT_EQ(language.kind, row.kind);
     EXPECT_EQ(language.listed, row.listed);
@@ -157,8 +148,8 @@ TEST(Catalogue, LanguagesAreInByteOrderOfTheirCodes) {
   // A code sorts before every longer code that begins with it.
   EXPECT_TRUE(std::is_sorted(kLanguages.begin(), kLanguages.end(),
                              [](const auto& a, const auto& b) { return a.code < b.code; }));
-  EXPECT_LT(indexOf("km"), indexOf("kmr"));
-  EXPECT_LT(indexOf("kmr"), indexOf("kn"));
+  EXPECT_LT(languageIndex("km"), languageIndex("kmr"));
+  EXPECT_LT(languageIndex("kmr"), languageIndex("kn"));
 }
 
 TEST(Catalogue, BuildSequencesAndTotals) {

@@ -44,38 +44,43 @@ std::ostream& operator<<(std::ostream& out, const Counted& counted) {
              << " " << counted.named;
 }
 
-Counted countIn(const std::string& text, std::size_t pieceBytes) {
-  Counted counted;
+// What count() returns, or the utfcpp exception it throws.
+template <class Count>
+Counted counted(const Count& count) {
   try {
-    const CodePointCounts counts = countCodePoints(text, pieceBytes);
-    counted.count = counts.total;
-    counted.inScriptRanges = counts.inScriptRanges;
+    return count();
   } catch (const utf8::exception& error) {
-    counted.thrown = typeid(error).name();
-    counted.message = error.what();
-    if (const auto* octet = dynamic_cast<const utf8::invalid_utf8*>(&error)) counted.named = octet->utf8_octet();
-    if (const auto* point = dynamic_cast<const utf8::invalid_code_point*>(&error)) counted.named = point->code_point();
+    Counted failed;
+    failed.thrown = typeid(error).name();
+    failed.message = error.what();
+    if (const auto* octet = dynamic_cast<const utf8::invalid_utf8*>(&error)) failed.named = octet->utf8_octet();
+    if (const auto* point = dynamic_cast<const utf8::invalid_code_point*>(&error)) failed.named = point->code_point();
+    return failed;
   }
-  return counted;
+}
+
+Counted countIn(const std::string& text, std::size_t pieceBytes) {
+  return counted([&] {
+    const CodePointCounts counts = countCodePoints(text, pieceBytes);
+    Counted result;
+    result.count = counts.total;
+    result.inScriptRanges = counts.inScriptRanges;
+    return result;
+  });
 }
 
 // What utfcpp's own decoding of the whole text does.
 Counted decodedByUtfcpp(const std::string& text) {
-  Counted counted;
-  try {
+  return counted([&] {
     std::vector<std::uint32_t> codePoints;
     utf8::utf8to32(text.begin(), text.end(), std::back_inserter(codePoints));
-    counted.count = codePoints.size();
+    Counted result;
+    result.count = codePoints.size();
     for (const std::uint32_t codePoint : codePoints) {
-      counted.inScriptRanges += inScriptRanges(static_cast<std::int32_t>(codePoint));
+      result.inScriptRanges += inScriptRanges(static_cast<std::int32_t>(codePoint));
     }
-  } catch (const utf8::exception& error) {
-    counted.thrown = typeid(error).name();
-    counted.message = error.what();
-    if (const auto* octet = dynamic_cast<const utf8::invalid_utf8*>(&error)) counted.named = octet->utf8_octet();
-    if (const auto* point = dynamic_cast<const utf8::invalid_code_point*>(&error)) counted.named = point->code_point();
-  }
-  return counted;
+    return result;
+  });
 }
 
 // Every sequence of one to four bytes drawn from the bytes where UTF-8's

@@ -2,7 +2,6 @@
 // several threads at once. Run under ThreadSanitizer by scripts/sanitize.sh.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,19 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/detect.h"
-#include "engine/lexicons/lexicon_tables.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {
 
-using lexicons::kLanguages;
-using lexicons::LexiconKind;
-
-std::string repeated(const std::string& piece, std::size_t times, const std::string& separator = "") {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += (i ? separator : "") + piece;
-  return text;
-}
+using test::blankJoined;
+using test::repeated;
 
 // Only characters of the script ranges: with all languages the script path is
 // certain, and it has no random step. Long enough to be scanned in many pieces.
@@ -32,10 +25,10 @@ const std::string kScriptText =
              20);
 
 // Every word is "a": each language holding it scores 100 on every call.
-const std::string kSharedWordText = repeated("a", 400, " ");
+const std::string kSharedWordText = blankJoined("a", 400);
 
-const std::string kEnglishText = repeated(
-    "the quick brown fox jumps over the lazy dog and then it runs away from the farmer who is there", 10, " ");
+const std::string kEnglishText = blankJoined(
+    "the quick brown fox jumps over the lazy dog and then it runs away from the farmer who is there", 10);
 
 struct Call {
   const std::string* text;
@@ -48,29 +41,12 @@ const Call kCalls[] = {
     {&kSharedWordText, false, 5},  {&kEnglishText, true, -1},      {&kEnglishText, false, 3},
 };
 
-// Rows of one path, best first, each name once, scores in (0, 100].
+languageScores run(const Call& call, Counting counting) {
+  return detect(*call.text, call.allLanguages, call.maxResults, 0.25f, counting);
+}
+
 void expectWellFormed(const languageScores& rows, const Call& call) {
-  std::set<std::string> names;
-  std::size_t scriptRows = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& [name, score] = rows[i];
-    EXPECT_TRUE(names.insert(name).second) << name;
-    EXPECT_GT(score, 0.0);
-    EXPECT_LE(score, 100.0);
-    if (i > 0) {
-      EXPECT_GE(rows[i - 1].second, score);
-    }
-    for (const auto& language : kLanguages) {
-      if (language.name != name) continue;
-      scriptRows += language.kind == LexiconKind::scriptTokens;
-      EXPECT_TRUE(call.allLanguages || language.alwaysBuilt) << name;
-    }
-  }
-  EXPECT_TRUE(scriptRows == 0 || scriptRows == rows.size());
-  EXPECT_LE(rows.size(), scriptRows ? 9u : call.allLanguages ? 69u : 42u);
-  if (call.maxResults >= 0) {
-    EXPECT_LE(rows.size(), static_cast<std::size_t>(call.maxResults));
-  }
+  EXPECT_EQ(test::rowFault(rows, call.allLanguages, call.maxResults), "");
 }
 
 // The texts whose rows do not depend on the draws, against a serial call.
@@ -78,19 +54,25 @@ bool deterministic(const Call& call) { return call.text != &kEnglishText; }
 
 std::vector<languageScores> serialRows() {
   std::vector<languageScores> rows;
-  for (const Call& call : kCalls) rows.push_back(detect(*call.text, call.allLanguages, call.maxResults, 0.25f,
-                                                         Counting::serial));
+  for (const Call& call : kCalls) rows.push_back(run(call, Counting::serial));
   return rows;
 }
 
 TEST(Concurrency, DeterministicRowsAreTheSerialOnes) {
-  const std::vector<languageScores> expected = serialRows();
-  ASSERT_FALSE(expected[0].empty());
-  ASSERT_FALSE(expected[2].empty());
-  EXPECT_EQ(expected[2].front().second, 100.0);
+  const std::vector<languageScores> serial = serialRows();
+  ASSERT_FALSE(serial[0].empty());
+  ASSERT_FALSE(serial[2].empty());
+  EXPECT_EQ(serial[2].front().second, 100.0);
   for (std::size_t i = 0; i < std::size(kCalls); ++i) {
     SCOPED_TRACE(i);
-    expectWellFormed(expected[i], kCalls[i]);
+    expectWellFormed(serial[i], kCalls[i]);
+    for (const Counting counting : {Counting::automatic, Counting::parallel}) {
+      const languageScores rows = run(kCalls[i], counting);
+      expectWellFormed(rows, kCalls[i]);
+      if (deterministic(kCalls[i])) {
+        EXPECT_EQ(rows, serial[i]) << "counting " << static_cast<int>(counting);
+      }
+    }
   }
 }
 
@@ -107,7 +89,7 @@ TEST(Concurrency, ManyParallelCallsFromSeveralThreads) {
         for (std::size_t i = 0; i < std::size(kCalls); ++i) {
           // Threads start at different calls, so both paths run at once.
           const Call& call = kCalls[(i + static_cast<std::size_t>(t)) % std::size(kCalls)];
-          results[t].push_back(detect(*call.text, call.allLanguages, call.maxResults, 0.25f, Counting::parallel));
+          results[t].push_back(run(call, Counting::parallel));
         }
       }
     });

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 #include <utf8.h>
 
-#include "detect_support.h"
 #include "engine/detect.h"
 #include "engine/ostrevik.h"
 #include "engine/text_limits.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {
@@ -39,7 +39,7 @@ const std::string kHeleText = blankJoined("hele", 12);
 
 void expectThrown(const Outcome& outcome, const std::type_info& type, const std::string& message) {
   ASSERT_NE(outcome.thrown, nullptr) << "nothing thrown";
-  EXPECT_EQ(outcome.thrown->name(), std::string(type.name()));
+  EXPECT_EQ(outcome.thrownName(), type.name());
   EXPECT_EQ(outcome.message, message);
 }
 

@@ -1,47 +1,41 @@
-// The product engine against the reference engine (bench/reference_engine.h),
-// which rebuilds every lexicon per call and searches the text once per token.
-// The script path has no random step once it is taken, so there every
-// counting mode of the product must give the reference's rows. (The path
-// choice and the word path's scores are random; their laws are tested in
-// path_choice_test.cpp and word_path_law_test.cpp.)
+// The product engine against the reference engine
+// (tests/support/reference_engine.h), which rebuilds every lexicon per call
+// and searches the text once per token. The script path has no random step
+// once it is taken, so there every counting mode of the product must give the
+// reference's rows. (The path choice and the word path's scores are random;
+// their laws are tested in path_choice_test.cpp and word_path_law_test.cpp.)
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <random>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <utf8.h>
 
-#include "bench/reference_engine.h"
 #include "engine/detect.h"
-#include "engine/lexicons/lexicon_listing.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
+#include "tests/support/reference_engine.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {
 
 using lexicons::kLanguages;
-using lexicons::kListings;
 using lexicons::LexiconKind;
-
-std::vector<std::string> tokensOf(std::string_view code) {
-  for (std::size_t language = 0; language < kLanguages.size(); ++language) {
-    if (kLanguages[language].code == code) return {kListings[language].begin(), kListings[language].end()};
-  }
-  throw std::invalid_argument("no language " + std::string(code));
-}
+using test::capture;
+using test::listing;
+using test::Outcome;
+using test::repeated;
+using test::utf8Of;
 
 // Every step-th entry of the list, from the first, joined by separator.
 std::string everyNth(std::string_view code, std::size_t step, std::string_view separator = "") {
-  const std::vector<std::string> tokens = tokensOf(code);
+  const lexicons::ListedEntries tokens = listing(code);
   std::string text;
   for (std::size_t i = 0; i < tokens.size(); i += step) {
     text += tokens[i];
@@ -50,28 +44,10 @@ std::string everyNth(std::string_view code, std::size_t step, std::string_view s
   return text;
 }
 
-std::string repeat(std::string_view piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-std::string utf8Of(char32_t codePoint) {
-  std::string bytes;
-  utf8::append(static_cast<std::uint32_t>(codePoint), std::back_inserter(bytes));
-  return bytes;
-}
-
 bool onScriptPath(const languageScores& rows) {
-  std::set<std::string_view> tokenLanguages;
-  for (const lexicons::Language& language : kLanguages) {
-    if (language.kind == LexiconKind::scriptTokens) tokenLanguages.insert(language.name);
-  }
-  if (rows.empty()) return false;
-  for (const languageScore& row : rows) {
-    if (tokenLanguages.count(row.first) == 0) return false;
-  }
-  return true;
+  return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const languageScore& row) {
+    return kLanguages[test::languageIndexNamed(row.first)].kind == LexiconKind::scriptTokens;
+  });
 }
 
 // Tokens of all nine lists, some whole and some cut after their first
@@ -82,8 +58,8 @@ std::string tokenSoup(std::uint32_t seed, std::size_t pieces) {
   const auto below = [&](std::size_t n) {
     return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(generator));
   };
-  std::vector<std::vector<std::string>> lists;
-  for (const char* code : kCodes) lists.push_back(tokensOf(code));
+  std::vector<lexicons::ListedEntries> lists;
+  for (const char* code : kCodes) lists.push_back(listing(code));
   std::string text;
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     switch (below(6)) {
@@ -95,7 +71,7 @@ std::string tokenSoup(std::uint32_t seed, std::size_t pieces) {
       }
       case 2: {  // a token's first character only
         const auto& list = lists[below(lists.size())];
-        const std::string& token = list[below(list.size())];
+        const std::string_view token = list[below(list.size())];
         auto end = token.begin();
         utf8::next(end, token.end());
         text.append(token.begin(), end);
@@ -119,15 +95,14 @@ std::string tokenSoup(std::uint32_t seed, std::size_t pieces) {
 // spread through it at every alignment: however the product cuts the text
 // into pieces, some tokens straddle the cuts.
 std::string spreadTokens(std::size_t bytes) {
-  const std::vector<std::vector<std::string>> lists = {tokensOf("chi_sim"), tokensOf("th"), tokensOf("ja")};
+  const std::vector<lexicons::ListedEntries> lists = {listing("chi_sim"), listing("th"), listing("ja")};
   const std::string filler = utf8Of(U'\uB1E1');
   std::string text;
   std::size_t next = 0;
   while (text.size() < bytes) {
     const auto& list = lists[next % lists.size()];
-    const std::string& token = list[(next * 7) % list.size()];
-    text += token;
-    text += repeat(filler, static_cast<int>(300 + next % 17));
+    text += list[(next * 7) % list.size()];
+    text += repeated(filler, static_cast<int>(300 + next % 17));
     ++next;
   }
   return text;
@@ -144,13 +119,13 @@ std::vector<ScriptCase> scriptCases() {
       {"every Korean token, five of them listed twice", everyNth("ko", 1), true},
       {"every Khmer token, with the zero-width space and the space of two", everyNth("km", 1), true},
       {"Khmer words that lack the space and the zero-width space of the odd tokens",
-       repeat("នៅផ្ទះយកវាទៅ", 8) + repeat("ក្នុង", 5), true},
+       repeated("នៅផ្ទះយកវាទៅ", 8) + repeated("ក្នុង", 5), true},
       {"Khmer words followed by the space and the zero-width space",
-       repeat("នៅ\u200bផ្ទះយក វាទៅ", 8) + repeat("ក្នុង", 5), true},
+       repeated("នៅ\u200bផ្ទះយក វាទៅ", 8) + repeated("ក្នុង", 5), true},
       {"Chinese: every third simplified and every fifth traditional token",
        everyNth("chi_sim", 3, "，") + everyNth("chi_tra", 5, "。"), true},
       {"Japanese: every other token in kana and kanji", everyNth("ja", 2, "、") + "日本語の文章です", true},
-      {"Thai with the digits 555 and combining vowels", everyNth("th", 4) + "555" + repeat("กิ่งไม้", 6), true},
+      {"Thai with the digits 555 and combining vowels", everyNth("th", 4) + "555" + repeated("กิ่งไม้", 6), true},
       {"Tibetan, Lao and Burmese", everyNth("bo", 2) + everyNth("lo", 2) + everyNth("my", 2), true},
       {"mixed scripts with Latin, Cyrillic and digits",
        everyNth("chi_tra", 40, " and ") + "привет мир 555 " + everyNth("th", 30, " the "), false},
@@ -207,26 +182,6 @@ TEST(DifferentialTest, ScriptPathRowLimitMatchesTheReference) {
   }
 }
 
-// The same exception type, message and printed line from both engines.
-struct Failure {
-  std::string type;
-  std::string message;
-  std::string printed;
-};
-
-Failure failureOf(const std::function<void()>& call) {
-  ::testing::internal::CaptureStdout();
-  Failure failure;
-  try {
-    call();
-    failure.type = "none";
-  } catch (const std::exception& error) {
-    failure = {typeid(error).name(), error.what(), ""};
-  }
-  failure.printed = ::testing::internal::GetCapturedStdout();
-  return failure;
-}
-
 TEST(DifferentialTest, FailuresMatchTheReference) {
   const std::string fifty(50, 'a');
   const struct {
@@ -239,7 +194,7 @@ TEST(DifferentialTest, FailuresMatchTheReference) {
       {"ratio not a number", fifty, std::nanf("")},
       {"bad ratio and bad text", "\xFF", 2.0f},
       {"49 characters", std::string(49, 'a'), 0.25f},
-      {"49 four-byte characters", repeat("\xF0\x9F\x98\x80", 49), 0.25f},
+      {"49 four-byte characters", repeated("\xF0\x9F\x98\x80", 49), 0.25f},
       {"truncated sequence", fifty + "\xE4\xB8", 0.25f},
       {"stray continuation byte", "\x80" + fifty, 0.25f},
       {"overlong sequence", fifty + "\xC0\xAF", 0.25f},
@@ -247,13 +202,15 @@ TEST(DifferentialTest, FailuresMatchTheReference) {
       {"above U+10FFFF", fifty + "\xF4\x90\x80\x80", 0.25f},
       {"invalid and too short", "ab\xFF", 0.25f},
   };
+  // The same exception type, message and printed line from both engines.
   for (const auto& failureCase : cases) {
     SCOPED_TRACE(failureCase.name);
     for (const bool all : {false, true}) {
-      const Failure product = failureOf([&] { ostrevik(failureCase.text, all, 3, failureCase.ratio); });
-      const Failure expected = failureOf([&] { reference::ostrevik(failureCase.text, all, 3, failureCase.ratio); });
-      EXPECT_NE(expected.type, "none");
-      EXPECT_EQ(product.type, expected.type);
+      const std::string& text = failureCase.text;
+      const Outcome product = capture([&] { return ostrevik(text, all, 3, failureCase.ratio); });
+      const Outcome expected = capture([&] { return reference::ostrevik(text, all, 3, failureCase.ratio); });
+      EXPECT_NE(expected.thrown, nullptr) << "nothing thrown";
+      EXPECT_EQ(product.thrownName(), expected.thrownName());
       EXPECT_EQ(product.message, expected.message);
       EXPECT_EQ(product.printed, expected.printed);
     }

@@ -13,14 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "detect_support.h"
 #include "engine/code_points.h"
 #include "engine/detect.h"
 #include "engine/path_choice.h"
 #include "engine/random_int.h"
 #include "engine/script_ranges.h"
 #include "engine/text_limits.h"
-#include "law_support.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {

@@ -11,11 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "detect_support.h"
 #include "engine/detect.h"
-#include "engine/lexicons/lexicon_listing.h"
-#include "engine/ostrevik.h"
 #include "engine/script_tokens.h"
+#include "tests/support/lexicon_listing.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {
@@ -43,8 +42,7 @@ std::string padded(std::string_view middle) { return scriptPadding() + std::stri
 // them: every code point but a few ASCII ones lies in the script ranges.
 std::vector<ScriptCase> scriptCases() {
   std::string koreanTokens;
-  const lexicons::ListedEntries& korean = kListings[languageIndex("ko")];
-  for (const std::string_view token : korean) koreanTokens.append(token).append(test::kScriptFiller);
+  for (const std::string_view token : test::listing("ko")) koreanTokens.append(token).append(test::kScriptFiller);
   return {
       {"no token", scriptPadding(), {}},
       {"Korean token listed twice", padded("이"), {{"ko", 2}}},
@@ -92,14 +90,6 @@ languageScores expectedRows(const Hits& hits) {
   return rows;
 }
 
-// The listed tokens of a language that occur in the text, by plain search.
-int tokensIn(std::string_view text, std::size_t language) {
-  const lexicons::ListedEntries& tokens = kListings[language];
-  return static_cast<int>(std::count_if(tokens.begin(), tokens.end(), [&](std::string_view token) {
-    return text.find(token) != std::string_view::npos;
-  }));
-}
-
 std::vector<std::size_t> scriptLanguages() {
   std::vector<std::size_t> languages;
   for (std::size_t i = 0; i < kLanguages.size(); ++i) {
@@ -108,19 +98,13 @@ std::vector<std::size_t> scriptLanguages() {
   return languages;
 }
 
-TEST(ScriptPath, ScoreIsTheShareOfListedTokensFound) {
+TEST(ScriptPath, ScoreIsTheShareOfListedTokensFoundInEveryCountingMode) {
   for (const ScriptCase& c : scriptCases()) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ostrevik(c.text, true, -1, 0.25f), expectedRows(c.hits));
-  }
-}
-
-TEST(ScriptPath, SerialAndParallelCountingAgree) {
-  for (const ScriptCase& c : scriptCases()) {
-    SCOPED_TRACE(c.name);
     const languageScores expected = expectedRows(c.hits);
-    EXPECT_EQ(detect(c.text, true, -1, 0.25f, Counting::parallel), expected);
-    EXPECT_EQ(detect(c.text, true, -1, 0.25f, Counting::serial), expected);
+    for (const Counting counting : {Counting::automatic, Counting::serial, Counting::parallel}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", counting " << static_cast<int>(counting));
+      EXPECT_EQ(detect(c.text, true, -1, 0.25f, counting), expected);
+    }
   }
 }
 
@@ -140,11 +124,14 @@ TEST(ScriptTokens, PiecewiseScanFindsWhatAPlainSearchFinds) {
   const std::vector<std::size_t> languages = scriptLanguages();
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    std::vector<int> expected;
-    for (const std::size_t language : languages) expected.push_back(tokensIn(text, language));
+    const TokenSet found = test::tokensIn(text);
+    std::vector<std::int32_t> expected;
+    for (const std::size_t language : languages) expected.push_back(test::listedHits(found, language));
     for (const std::size_t chunkBytes : chunkSizes) {
       SCOPED_TRACE(testing::Message() << "pieces of " << chunkBytes << " bytes");
-      const auto counts = countScriptTokens(findTokens(text, chunkBytes));
+      const TokenSet scanned = findTokens(text, chunkBytes);
+      EXPECT_TRUE(scanned == found) << "the scan found other tokens than the plain search";
+      const auto counts = countScriptTokens(scanned);
       for (std::size_t i = 0; i < languages.size(); ++i) {
         EXPECT_EQ(counts[languages[i]], expected[i]) << kLanguages[languages[i]].code;
       }

@@ -16,14 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include "detect_support.h"
 #include "engine/detect.h"
-#include "engine/lexicons/lexicon_listing.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
-#include "engine/split_text.h"
 #include "engine/word_hits.h"
-#include "law_support.h"
+#include "tests/support/lexicon_listing.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {
@@ -79,7 +77,7 @@ TEST(WordPathLaw, EachLanguagesHitsAreBinomialAndIndependent) {
   seedThreadGenerator(20261214);
   for (const LawCase& lawCase : lawCases()) {
     SCOPED_TRACE(lawCase.name);
-    const std::vector<std::string> words = splitText(lawCase.text, " ");
+    const std::vector<std::string> words = test::splitText(lawCase.text, " ");
     const auto wordCount = static_cast<std::int64_t>(words.size());
     const std::int32_t sampleCount = sampleCountFor(static_cast<std::int32_t>(wordCount), lawCase.ratio);
     const std::map<std::size_t, std::int64_t> held = heldPositions(words, lawCase.allLanguages);

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "detect_support.h"
 #include "engine/detect.h"
 #include "engine/ostrevik.h"
 #include "engine/random_int.h"
 #include "engine/word_hits.h"
 #include "engine/word_tally.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {

@@ -33,7 +33,6 @@
 #include <limits>
 #include <new>
 #include <random>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,13 +43,15 @@
 #include <utf8.h>
 
 #include "engine/detect.h"
-#include "engine/lexicons/lexicon_listing.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
 #include "engine/script_ranges.h"
 #include "engine/script_tokens.h"
+#include "engine/word_hits.h"
 #include "engine/word_table.h"
 #include "engine/word_tally.h"
+#include "tests/support/lexicon_listing.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ using trelvanic::languageScores;
 using trelvanic::lexicons::kLanguageCount;
 using trelvanic::lexicons::kLanguages;
 using trelvanic::lexicons::LexiconKind;
+using trelvanic::test::describeRows;
+using trelvanic::test::languageIndexNamed;
+using trelvanic::test::rowLimit;
 using Languages = std::bitset<kLanguageCount>;
 
 constexpr std::int32_t kMinTextLength = 50;
@@ -199,55 +203,12 @@ Languages asLanguages(const trelvanic::lexicons::LanguageSet& set) {
   return languages;
 }
 
-// The tokens that occur in the text, by a plain substring search for each.
-trelvanic::TokenSet tokensIn(const std::string& text) {
-  trelvanic::TokenSet found;
-  for (std::size_t token = 0; token < trelvanic::lexicons::kTokenCount; ++token) {
-    const auto slice = trelvanic::lexicons::kTokens[token];
-    if (text.find(std::string_view(trelvanic::lexicons::kTokenBytes + slice.offset, slice.length)) !=
-        std::string::npos) {
-      found.set(token);
-    }
-  }
-  return found;
-}
-
-// The pieces of text between blanks, empty ones included.
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  for (std::size_t start = 0;;) {
-    const std::size_t blank = text.find(' ', start);
-    pieces.push_back(text.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
-    if (blank == std::string_view::npos) return pieces;
-    start = blank + 1;
-  }
-}
-
-std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize) {
-  return maxResults < 0 ? pathSize : std::min<std::size_t>(static_cast<std::size_t>(maxResults), pathSize);
-}
-
-std::size_t languageNamed(const std::string& name) {
-  for (std::size_t language = 0; language < kLanguageCount; ++language) {
-    if (kLanguages[language].name == name) return language;
-  }
-  fail("row with an unknown language name:", name);
-}
-
-std::string describe(const languageScores& rows) {
-  std::string text;
-  for (const auto& [name, score] : rows) text += name + "=" + std::to_string(score) + " ";
-  return text;
-}
-
 // The script path's rows, computed the plain way.
 languageScores expectedScriptRows(const trelvanic::TokenSet& found, std::int32_t maxResults) {
   std::vector<std::pair<std::size_t, double>> scored;
   for (std::size_t language = 0; language < kLanguageCount; ++language) {
     if (kLanguages[language].kind != LexiconKind::scriptTokens) continue;
-    const auto list = trelvanic::lexicons::kTokenLists[language];
-    double hits = 0.0;
-    for (std::uint32_t i = 0; i < list.length; ++i) hits += found[trelvanic::lexicons::kTokenListIds[list.offset + i]];
+    const double hits = trelvanic::test::listedHits(found, language);
     scored.emplace_back(language, 100.0 * hits / static_cast<double>(kLanguages[language].listed));
   }
   std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -260,26 +221,23 @@ languageScores expectedScriptRows(const trelvanic::TokenSet& found, std::int32_t
   return rows;
 }
 
-void checkWordRows(const Input& input, const languageScores& rows) {
-  const std::vector<std::string_view> pieces = words(input.text);
-  const float product = static_cast<float>(pieces.size()) * input.sampleRatio;
-  const std::int32_t sampleCount =
-      std::max(product < 2147483648.0f ? static_cast<std::int32_t>(product) : std::numeric_limits<std::int32_t>::max(),
-               kMinTextLength);
+void checkWordRows(const Input& input, const std::vector<std::string>& pieces, const languageScores& rows) {
+  const auto wordCount = static_cast<std::int32_t>(pieces.size());
+  const std::int32_t sampleCount = trelvanic::sampleCountFor(wordCount, input.sampleRatio);
   Languages anyWord;
   Languages everyWord;
   everyWord.set();
-  for (const std::string_view piece : pieces) {
+  for (const std::string& piece : pieces) {
     const Languages word = languagesOfWord(piece);
     anyWord |= word;
     everyWord &= word;
   }
   for (const auto& [name, score] : rows) {
-    const std::size_t language = languageNamed(name);
+    const std::size_t language = languageIndexNamed(name);
     expect(anyWord[language], "a language scored that holds none of the text's words:", name);
     const double hits = std::round(score * sampleCount / 100.0);
     expect(hits >= 1.0 && hits <= sampleCount && 100.0 * hits / sampleCount == score,
-           "a word score that is no whole number of draws:", describe(rows));
+           "a word score that is no whole number of draws:", describeRows(rows));
     if (everyWord[language]) expect(score == 100.0, "a language that holds every word scored below 100:", name);
   }
   // A language that holds every word scores exactly 100, the highest score:
@@ -295,7 +253,7 @@ void checkWordRows(const Input& input, const languageScores& rows) {
       return row.first == kLanguages[language].name;
     });
     const bool cut = rows.size() == limit && (rows.empty() || (rows.back().second == 100.0 &&
-                                                               languageNamed(rows.back().first) < language));
+                                                               languageIndexNamed(rows.back().first) < language));
     expect(listed || cut, "a language that holds every word is missing:", std::string(kLanguages[language].name));
   }
 }
@@ -315,27 +273,14 @@ Path expectedPath(const Input& input, const Decoded& decoded) {
   return inRanges == decoded.codePoints.size() ? Path::script : Path::either;
 }
 
-void checkRows(const Input& input, const Decoded& decoded, const trelvanic::TokenSet& tokens,
-               const languageScores& rows) {
-  if (input.maxResults >= 0) {
-    expect(rows.size() <= static_cast<std::size_t>(input.maxResults), "more rows than maxResults:", describe(rows));
-  }
-  std::set<std::string> names;
-  std::size_t scriptRows = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto& [name, score] = rows[i];
-    expect(!name.empty() && names.insert(name).second, "empty or repeated name:", describe(rows));
-    expect(score > 0.0 && score <= 100.0, "score outside (0, 100]:", describe(rows));
-    const std::size_t language = languageNamed(name);
-    expect(input.allLanguages || kLanguages[language].alwaysBuilt, "a further language without allLanguages:", name);
-    scriptRows += kLanguages[language].kind == LexiconKind::scriptTokens;
-    if (i > 0) {
-      const double previous = rows[i - 1].second;
-      const std::size_t previousLanguage = languageNamed(rows[i - 1].first);
-      expect(previous > score || (previous == score && previousLanguage < language),
-             "rows not best first, equal scores not in code order:", describe(rows));
-    }
-  }
+void checkRows(const Input& input, const Decoded& decoded, const std::vector<std::string>& pieces,
+               const trelvanic::TokenSet& tokens, const languageScores& rows) {
+  const std::string fault = trelvanic::test::rowFault(rows, input.allLanguages, input.maxResults);
+  expect(fault.empty(), "ill-formed rows:", fault);
+  // Well formed: every row names a language, and all of one path.
+  const std::size_t scriptRows = static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const auto& row) {
+    return kLanguages[languageIndexNamed(row.first)].kind == LexiconKind::scriptTokens;
+  }));
   const languageScores scriptExpected = expectedScriptRows(tokens, input.maxResults);
   const Path path = expectedPath(input, decoded);
   // Where either path may be taken, the rows tell which one was: only the
@@ -343,22 +288,22 @@ void checkRows(const Input& input, const Decoded& decoded, const trelvanic::Toke
   // text holds none of their tokens.
   const bool scriptPath = path == Path::script ||
                           (path == Path::either && (scriptRows > 0 || (rows.empty() && scriptExpected.empty())));
-  expect(scriptRows == (scriptPath ? rows.size() : 0), "rows of the other path:", describe(rows));
+  expect(scriptRows == (scriptPath ? rows.size() : 0), "rows of the other path:", describeRows(rows));
   if (scriptPath) {
-    expect(rows == scriptExpected, "script rows differ from the plain count:", describe(rows) + "| " + describe(scriptExpected));
+    expect(rows == scriptExpected, "script rows differ from the plain count:",
+           describeRows(rows) + "| " + describeRows(scriptExpected));
   } else {
-    expect(rows.size() <= (input.allLanguages ? 69u : 42u), "too many rows on the word path:", describe(rows));
-    checkWordRows(input, rows);
+    checkWordRows(input, pieces, rows);
   }
 }
 
 // The engine's word lookup and token scan against their plain versions.
-void checkPieces(const Input& input, bool validUtf8, const trelvanic::TokenSet& tokens) {
-  const std::vector<std::string_view> pieces = words(input.text);
+void checkPieces(const Input& input, const std::vector<std::string>& pieces, bool validUtf8,
+                 const trelvanic::TokenSet& tokens) {
   std::array<std::int64_t, kLanguageCount> held{};
-  for (const std::string_view piece : pieces) {
+  for (const std::string& piece : pieces) {
     expect(asLanguages(trelvanic::lexicons::kLanguageSets[trelvanic::languageSetOf(piece)]) == languagesOfWord(piece),
-           "word lookup differs from the lists for:", std::string(piece));
+           "word lookup differs from the lists for:", piece);
     const Languages languages = languagesOfWord(piece);
     for (std::size_t language = 0; language < kLanguageCount; ++language) held[language] += languages[language];
   }
@@ -421,15 +366,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool valid = decoded.outcome == Decoding::valid;
   const bool tooShort = valid && decoded.codePoints.size() < static_cast<std::size_t>(kMinTextLength);
 
-  const trelvanic::TokenSet tokens = valid ? tokensIn(input.text) : trelvanic::TokenSet{};
-  checkPieces(input, valid, tokens);
+  // The words of the text, at blanks.
+  const std::vector<std::string> pieces = trelvanic::test::splitText(input.text, " ");
+  const trelvanic::TokenSet tokens = valid ? trelvanic::test::tokensIn(input.text) : trelvanic::TokenSet{};
+  checkPieces(input, pieces, valid, tokens);
 
   trelvanic::seedThreadGenerator(input.seed);
   try {
     const languageScores rows =
         trelvanic::detect(input.text, input.allLanguages, input.maxResults, input.sampleRatio, input.counting);
     expect(!ratioRefused && valid && !tooShort, "call accepted that should have been refused");
-    checkRows(input, decoded, tokens, rows);
+    checkRows(input, decoded, pieces, tokens, rows);
   } catch (const utf8::not_enough_room& error) {
     expectError(!ratioRefused && decoded.outcome == Decoding::notEnoughRoom, error, "Not enough space", "not_enough_room");
   } catch (const utf8::invalid_utf8& error) {

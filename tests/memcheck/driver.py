@@ -8,7 +8,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
 
-from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT  # noqa: E402
+from shared import CJK_TEXT, ENGLISH_TEXT, INVALID_UTF8, SHARED_WORD_TEXT  # noqa: E402
 from trelvanic import ostrevik  # noqa: E402
 
 ACCEPTED = [
@@ -27,9 +27,9 @@ REFUSED = [
     (("x" * 60, True, 3, float("nan")), RuntimeError),
     (("x" * 60, True, 3, float("inf")), RuntimeError),
     (("x" * 49,), RuntimeError),
-    ((b"x" * 60 + b"\xff",), RuntimeError),
-    ((b"x" * 59 + b"\xe4",), RuntimeError),
-    ((b"x" * 57 + b"\xed\xa0\x80",), RuntimeError),
+    ((INVALID_UTF8["ff"][0],), RuntimeError),
+    ((INVALID_UTF8["end-after-3-lead"][0],), RuntimeError),
+    ((INVALID_UTF8["high-surrogate"][0],), RuntimeError),
     (("\ud800" * 60,), TypeError),
     ((None,), TypeError),
     (("x" * 60, True, 3.0), TypeError),

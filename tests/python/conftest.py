@@ -9,6 +9,9 @@ import textwrap
 
 import pytest
 
+# The checks of shared.py report what they compared, as the tests' own do.
+pytest.register_assert_rewrite("shared")
+
 
 @pytest.fixture
 def run_python():

@@ -1,4 +1,10 @@
-"""Texts for the module tests; the first two give the same result on every call."""
+"""What the module tests share: texts (the first two give the same result on
+every call), the messages and printed lines of the refusals, the invalid
+UTF-8 cases, the script-token languages and the check of well-formed rows.
+Imported by the pytest files and by tests/memcheck/driver.py, so it imports
+nothing of pytest."""
+
+import math
 
 # Every word is "a", a stop word of many languages: on the word path each of
 # them scores exactly 100 and every other language 0, whatever is drawn.
@@ -11,8 +17,77 @@ CJK_TEXT = ("的一是不了人在有我他这个们中来上大为和国地以�
 
 ENGLISH_TEXT = "The quick brown fox jumps over the lazy dog and then it runs away from the farmer who is there"
 
+# An expression for two long texts whose rows do not depend on the draws, one
+# per path, for scripts run in an interpreter of their own: long enough for
+# every step of both paths to go to helper threads (the validation in pieces
+# of 128 KiB, the word split and the draws, the token scan).
+MAKE_LONG_TEXTS = '[" ".join([{!r}] * 8000), {!r} * 3000]'.format(SHARED_WORD_TEXT, CJK_TEXT)
+
 # The signature line that the function's docstring and its TypeErrors show.
 SIGNATURE = (
     "(text: str, allLanguages: bool = True, maxResults: typing.SupportsInt = 3, "
     "sampleRatio: typing.SupportsFloat = 0.25) -> list[tuple[str, float]]"
 )
+
+# The refusals of a ratio outside 0.0 to 1.0 and of a text shorter than 50
+# characters: the RuntimeError's message, and the line printed to standard
+# output before it is raised.
+RATIO_MESSAGE = "Error: The sampleRatio must be between 0.0 and 1.0.\n"
+RATIO_LINE = "Error: The sampleRatio must be between 0.0 and 1.0\n"
+LENGTH_MESSAGE = "Error: The input string length must be longer than:50"
+LENGTH_LINE = "Error: The input string must be longer than 50 characters.\n"
+
+_VALID = b"x" * 60
+
+# Texts that are not UTF-8, by name, each with the message of the RuntimeError
+# it raises (nothing is printed): the first bad sequence decides, and the text
+# is decoded before its length is tested.
+INVALID_UTF8 = {
+    "lone-continuation": (_VALID + b"\x80", "Invalid UTF-8"),
+    "ff": (_VALID + b"\xff", "Invalid UTF-8"),  # never a lead byte
+    "five-byte-lead": (_VALID + b"\xf8\x88\x80\x80\x80", "Invalid UTF-8"),
+    "two-byte-cut": (_VALID + b"\xc3x", "Invalid UTF-8"),  # lead byte followed by no continuation
+    "three-byte-cut": (_VALID + b"\xe2\x28\xa1", "Invalid UTF-8"),  # second byte no continuation
+    "four-byte-cut": (_VALID + b"\xf0\x9f\x98x", "Invalid UTF-8"),  # fourth byte no continuation
+    "overlong-2": (_VALID + b"\xc0\xaf", "Invalid UTF-8"),
+    "overlong-3": (_VALID + b"\xe0\x80\xaf", "Invalid UTF-8"),
+    "overlong-4": (_VALID + b"\xf0\x80\x80\xaf", "Invalid UTF-8"),
+    "end-in-2": (_VALID + b"\xc3", "Not enough space"),  # ends inside a two-byte sequence
+    "end-in-3": (_VALID + b"\xe2\x82", "Not enough space"),
+    "end-after-3-lead": (_VALID + b"\xe4", "Not enough space"),
+    "end-in-4": (_VALID + b"\xf0\x9f\x98", "Not enough space"),
+    "high-surrogate": (_VALID + b"\xed\xa0\x80", "Invalid code point"),
+    "low-surrogate": (_VALID + b"\xed\xbf\xbf", "Invalid code point"),
+    "above-max": (_VALID + b"\xf4\x90\x80\x80", "Invalid code point"),  # U+110000
+    "f5-lead": (_VALID + b"\xf5\x80\x80\x80", "Invalid code point"),  # lead byte above U+10FFFF
+    "bad-first": (b"\xff" + _VALID, "Invalid UTF-8"),
+    "all-bad": (b"\xff" * 60, "Invalid UTF-8"),
+    "short-and-invalid": (b"ab\xc3", "Not enough space"),
+    "short-bad-lead": (b"\xff", "Invalid UTF-8"),
+}
+
+# The languages of the script path.
+SCRIPT_LANGUAGES = {"Tibetan", "Chinese-simplified", "Chinese-traditional", "Japanese", "Khmer", "Korean",
+                    "Lao", "Burmese", "Thai"}
+
+
+def assert_well_formed(rows, max_results=-1, all_languages=True):
+    """Rows as ostrevik returns them: a list of (name, score) tuples, each name
+    once, each score a float above 0 and at most 100, best first; all of one
+    path, no more than it has languages (9 script-token languages, 69 or,
+    without all languages, 42 stop-word languages) and than max_results."""
+    assert type(rows) is list
+    for row in rows:
+        assert type(row) is tuple and len(row) == 2
+        name, score = row
+        assert type(name) is str and name
+        assert type(score) is float and 0.0 < score <= 100.0 and math.isfinite(score)
+    names = [name for name, _ in rows]
+    assert len(set(names)) == len(names)
+    scores = [score for _, score in rows]
+    assert scores == sorted(scores, reverse=True)
+    script_rows = len(set(names) & SCRIPT_LANGUAGES)
+    assert script_rows in (0, len(rows))
+    assert len(rows) <= (9 if script_rows else 69 if all_languages else 42)
+    assert all_languages or not script_rows
+    assert max_results < 0 or len(rows) <= max_results

@@ -2,7 +2,7 @@
 
 import pytest
 
-from shared import CJK_TEXT, SHARED_WORD_TEXT, SIGNATURE
+from shared import CJK_TEXT, SCRIPT_LANGUAGES, SHARED_WORD_TEXT, SIGNATURE
 from trelvanic import ostrevik
 
 INCOMPATIBLE = (
@@ -112,10 +112,8 @@ def test_all_languages_conversion(value, all_languages):
 
 def test_all_languages_false_never_yields_script_languages():
     mixed = CJK_TEXT + " the and of " + CJK_TEXT
-    script_languages = {"Tibetan", "Chinese-simplified", "Chinese-traditional", "Japanese", "Khmer",
-                        "Korean", "Lao", "Burmese", "Thai"}
-    assert not {name for name, _ in ostrevik(mixed, False, -1)} & script_languages
-    assert {name for name, _ in ostrevik(CJK_TEXT, True, -1)} <= script_languages
+    assert not {name for name, _ in ostrevik(mixed, False, -1)} & SCRIPT_LANGUAGES
+    assert {name for name, _ in ostrevik(CJK_TEXT, True, -1)} <= SCRIPT_LANGUAGES
 
 
 @pytest.mark.parametrize(

@@ -1,48 +1,19 @@
 """Bad and extreme input from Python, each with the outcome it must have.
 
-The printed lines of the refusals are checked in test_engine_errors.py, the
-argument conversions (a str with a lone surrogate, maxResults at the 32-bit
-limits) in test_arguments.py."""
+The invalid UTF-8 cases are those of shared.py, which test_engine_errors.py
+also runs to check what the refusals print; the argument conversions (a str
+with a lone surrogate, maxResults at the 32-bit limits) are checked in
+test_arguments.py."""
 
 import struct
 
 import pytest
 
-from shared import SHARED_WORD_TEXT
+from shared import INVALID_UTF8, LENGTH_MESSAGE, RATIO_MESSAGE, SHARED_WORD_TEXT
 from trelvanic import ostrevik
 
-RATIO_MESSAGE = "Error: The sampleRatio must be between 0.0 and 1.0.\n"
-LENGTH_MESSAGE = "Error: The input string length must be longer than:50"
 
-VALID = b"x" * 60
-
-
-@pytest.mark.parametrize(
-    "text, message",
-    [
-        (VALID + b"\x80", "Invalid UTF-8"),  # continuation byte without a lead
-        (VALID + b"\xff", "Invalid UTF-8"),  # never a lead byte
-        (VALID + b"\xf8\x88\x80\x80\x80", "Invalid UTF-8"),  # five-byte lead
-        (VALID + b"\xc3x", "Invalid UTF-8"),  # lead byte followed by no continuation
-        (VALID + b"\xe2\x28\xa1", "Invalid UTF-8"),  # second byte no continuation
-        (VALID + b"\xf0\x9f\x98x", "Invalid UTF-8"),  # fourth byte no continuation
-        (VALID + b"\xc0\xaf", "Invalid UTF-8"),  # overlong, two bytes
-        (VALID + b"\xe0\x80\xaf", "Invalid UTF-8"),  # overlong, three bytes
-        (VALID + b"\xf0\x80\x80\xaf", "Invalid UTF-8"),  # overlong, four bytes
-        (VALID + b"\xc3", "Not enough space"),  # ends inside a two-byte sequence
-        (VALID + b"\xe2\x82", "Not enough space"),  # ends inside a three-byte sequence
-        (VALID + b"\xf0\x9f\x98", "Not enough space"),  # ends inside a four-byte sequence
-        (VALID + b"\xed\xa0\x80", "Invalid code point"),  # high surrogate
-        (VALID + b"\xed\xbf\xbf", "Invalid code point"),  # low surrogate
-        (VALID + b"\xf4\x90\x80\x80", "Invalid code point"),  # U+110000
-        (VALID + b"\xf5\x80\x80\x80", "Invalid code point"),  # lead byte above U+10FFFF
-        (b"\xff" + VALID, "Invalid UTF-8"),  # the first bad sequence decides
-        (b"ab\xc3", "Not enough space"),  # decoded before the length is tested
-    ],
-    ids=["lone-continuation", "ff", "five-byte-lead", "two-byte-cut", "three-byte-cut", "four-byte-cut",
-         "overlong-2", "overlong-3", "overlong-4", "end-in-2", "end-in-3", "end-in-4", "high-surrogate",
-         "low-surrogate", "above-max", "f5-lead", "bad-first", "short-and-invalid"],
-)
+@pytest.mark.parametrize("text, message", list(INVALID_UTF8.values()), ids=list(INVALID_UTF8))
 @pytest.mark.parametrize("kind", [bytes, bytearray], ids=lambda kind: kind.__name__)
 def test_invalid_utf8(text, message, kind):
     with pytest.raises(RuntimeError) as raised:
@@ -76,8 +47,9 @@ def test_length_in_characters(character):
     with pytest.raises(RuntimeError) as raised:
         ostrevik(character * 49)
     assert str(raised.value) == LENGTH_MESSAGE
+    # Fifty are accepted: one word in no list, or characters of no token.
     for text in (character * 50, (character * 50).encode()):
-        assert isinstance(ostrevik(text, True, -1), list)
+        assert ostrevik(text, True, -1) == []
 
 
 def test_hundred_megabyte_text():

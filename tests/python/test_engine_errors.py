@@ -8,10 +8,7 @@ reach the replacement.
 
 import pytest
 
-RATIO_LINE = "Error: The sampleRatio must be between 0.0 and 1.0\n"
-RATIO_MESSAGE = "Error: The sampleRatio must be between 0.0 and 1.0.\n"
-LENGTH_LINE = "Error: The input string must be longer than 50 characters.\n"
-LENGTH_MESSAGE = "Error: The input string length must be longer than:50"
+from shared import INVALID_UTF8, LENGTH_LINE, LENGTH_MESSAGE, RATIO_LINE, RATIO_MESSAGE
 
 SCRIPT = """
     import io, json, sys
@@ -27,6 +24,13 @@ SCRIPT = """
 """
 
 
+def expect_failure(run_python, args, error, message, printed):
+    stdout, (outcome, through_sys_stdout) = run_python(SCRIPT.format(args=args))
+    assert outcome == (None if error is None else [error, message])
+    assert stdout == printed
+    assert through_sys_stdout == ""
+
+
 @pytest.mark.parametrize(
     "args, error, message, printed",
     [
@@ -36,24 +40,20 @@ SCRIPT = """
         (("x" * 60, True, 3, 1 + 2 ** -23), "RuntimeError", RATIO_MESSAGE, RATIO_LINE),
         # The ratio is tested first: one line only.
         (("x", True, 3, 2.0), "RuntimeError", RATIO_MESSAGE, RATIO_LINE),
+        ((b"\xff", True, 3, 2.0), "RuntimeError", RATIO_MESSAGE, RATIO_LINE),
         (("x" * 49,), "RuntimeError", LENGTH_MESSAGE, LENGTH_LINE),
         # Characters count, not bytes.
         (("\u00e9" * 49,), "RuntimeError", LENGTH_MESSAGE, LENGTH_LINE),
-        ((b"\xff" * 60,), "RuntimeError", "Invalid UTF-8", ""),
-        ((b"x" * 57 + b"\xc0\xaf",), "RuntimeError", "Invalid UTF-8", ""),
-        ((bytearray(b"x" * 59 + b"\xe4"),), "RuntimeError", "Not enough space", ""),
-        ((b"x" * 57 + b"\xed\xa0\x80",), "RuntimeError", "Invalid code point", ""),
-        ((b"x" * 56 + b"\xf4\x90\x80\x80",), "RuntimeError", "Invalid code point", ""),
-        # The text is decoded before its length is tested.
-        ((b"\xff",), "RuntimeError", "Invalid UTF-8", ""),
         (("\u00e9" * 50,), None, None, ""),
     ],
-    ids=["ratio-high", "ratio-negative", "ratio-single-precision", "ratio-before-length", "short",
-         "short-in-characters", "bad-lead-byte", "overlong", "truncated", "surrogate", "above-max",
-         "short-invalid", "fifty-characters"],
+    ids=["ratio-high", "ratio-negative", "ratio-single-precision", "ratio-before-length", "ratio-before-decoding",
+         "short", "short-in-characters", "fifty-characters"],
 )
-def test_engine_failure(run_python, args, error, message, printed):
-    stdout, (outcome, through_sys_stdout) = run_python(SCRIPT.format(args=args))
-    assert outcome == (None if error is None else [error, message])
-    assert stdout == printed
-    assert through_sys_stdout == ""
+def test_refusal_prints_its_line(run_python, args, error, message, printed):
+    expect_failure(run_python, args, error, message, printed)
+
+
+@pytest.mark.parametrize("text, message", list(INVALID_UTF8.values()), ids=list(INVALID_UTF8))
+@pytest.mark.parametrize("kind", [bytes, bytearray], ids=lambda kind: kind.__name__)
+def test_invalid_utf8_prints_nothing(run_python, text, message, kind):
+    expect_failure(run_python, (kind(text),), "RuntimeError", message, "")

@@ -2,11 +2,8 @@
 draws its own samples, not its parent's, and still uses helper threads. Runs
 in an interpreter of its own, so that a hang in the child fails the test."""
 
-from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT
+from shared import ENGLISH_TEXT, MAKE_LONG_TEXTS
 from trelvanic import ostrevik
-
-# Long texts whose rows do not depend on the draws, one per path.
-MAKE_LONG_TEXTS = '[" ".join([{!r}] * 8000), {!r} * 3000]'.format(SHARED_WORD_TEXT, CJK_TEXT)
 
 SCRIPT = """
     import json, os, sys

@@ -6,12 +6,9 @@ import os
 
 import pytest
 
-from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT
+from shared import MAKE_LONG_TEXTS, SHARED_WORD_TEXT
 from trelvanic import ostrevik
 
-# Long enough for every step of both paths to go to helper threads: the
-# validation (pieces of 128 KiB), the word split and the draws, the token scan.
-MAKE_LONG_TEXTS = '[" ".join([{!r}] * 8000), {!r} * 3000]'.format(SHARED_WORD_TEXT, CJK_TEXT)
 LONG_TEXTS = eval(MAKE_LONG_TEXTS)
 
 THREADS_SCRIPT = """

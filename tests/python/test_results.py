@@ -1,26 +1,15 @@
 """The rows that ostrevik returns, as Python sees them."""
 
-import math
-
 import pytest
 
-from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT
+from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT, assert_well_formed
 from trelvanic import ostrevik
 
 
 @pytest.mark.parametrize("text", [ENGLISH_TEXT, SHARED_WORD_TEXT, CJK_TEXT], ids=["english", "shared-word", "cjk"])
 @pytest.mark.parametrize("all_languages", [True, False])
 def test_rows_are_ranked_tuples_of_name_and_score(text, all_languages):
-    rows = ostrevik(text, all_languages, -1)
-    assert type(rows) is list
-    for row in rows:
-        assert type(row) is tuple and len(row) == 2
-        name, score = row
-        assert type(name) is str and name
-        assert type(score) is float and 0.0 < score <= 100.0 and math.isfinite(score)
-    scores = [score for _, score in rows]
-    assert scores == sorted(scores, reverse=True)
-    assert len({name for name, _ in rows}) == len(rows)
+    assert_well_formed(ostrevik(text, all_languages, -1), -1, all_languages)
 
 
 @pytest.mark.parametrize("text", [ENGLISH_TEXT, CJK_TEXT], ids=["word-path", "script-path"])

@@ -1,28 +1,13 @@
-"""Load on the module: many Python threads calling at once, and many calls in
-a row with the process's memory staying flat."""
+"""Load on the module: calls from many Python threads, and many calls in a
+row with the process's memory staying flat."""
 
 import threading
 
-from shared import CJK_TEXT, ENGLISH_TEXT, SHARED_WORD_TEXT
+from shared import CJK_TEXT, ENGLISH_TEXT, INVALID_UTF8, SHARED_WORD_TEXT, assert_well_formed
 from trelvanic import ostrevik
-
-SCRIPT_LANGUAGES = {"Tibetan", "Chinese-simplified", "Chinese-traditional", "Japanese", "Khmer", "Korean",
-                    "Lao", "Burmese", "Thai"}
 
 # Mixed scripts, blanks between them: either path can be taken.
 MIXED_TEXT = " ".join([ENGLISH_TEXT, CJK_TEXT[:20], "la casa de la familia", CJK_TEXT[20:40]])
-
-
-def assert_well_formed(rows, max_results):
-    assert isinstance(rows, list)
-    assert max_results < 0 or len(rows) <= max_results
-    names = [name for name, _ in rows]
-    assert len(set(names)) == len(names)
-    assert all(type(name) is str and name and type(score) is float and 0.0 < score <= 100.0 for name, score in rows)
-    assert [score for _, score in rows] == sorted((score for _, score in rows), reverse=True)
-    in_script = [name in SCRIPT_LANGUAGES for name in names]
-    assert all(in_script) or not any(in_script)
-    assert len(rows) <= (9 if any(in_script) else 69)
 
 
 def rss_kib():
@@ -33,7 +18,12 @@ def rss_kib():
     raise AssertionError("no VmRSS in /proc/self/status")
 
 
-def test_sixteen_threads_at_once():
+def test_calls_from_sixteen_threads_run_in_turn_and_each_returns_well_formed_rows():
+    """Sixteen threads start calling at the same moment, but a call holds the
+    interpreter lock from start to end: the calls run one after another, from
+    sixteen threads in turn, refused calls between them. Each returns
+    well-formed rows (for the texts whose rows do not depend on the draws, the
+    rows of a call made alone), and the module works on afterwards."""
     # The CJK text takes the script path for certain and the shared-word text
     # scores the same on every call: their rows never change.
     fixed = {text: ostrevik(text, True, -1) for text in (CJK_TEXT, SHARED_WORD_TEXT)}
@@ -42,6 +32,7 @@ def test_sixteen_threads_at_once():
     barrier = threading.Barrier(thread_count)
     results = [[] for _ in range(thread_count)]
     failures = []
+    bad_text, bad_message = INVALID_UTF8["ff"]
 
     def run(index):
         try:
@@ -51,9 +42,9 @@ def test_sixteen_threads_at_once():
                 max_results = (index + round_) % 5 - 1
                 results[index].append((text, max_results, ostrevik(text, True, max_results)))
                 try:
-                    ostrevik(b"x" * 60 + b"\xff")
+                    ostrevik(bad_text)
                 except RuntimeError as error:
-                    assert str(error) == "Invalid UTF-8"
+                    assert str(error) == bad_message
                 else:
                     raise AssertionError("invalid UTF-8 accepted")
         except BaseException as error:  # reported on the main thread
@@ -85,7 +76,7 @@ def test_hundred_thousand_calls_keep_memory_flat():
 
     def refused():
         try:
-            ostrevik(b"x" * 60 + b"\xed\xa0\x80")
+            ostrevik(INVALID_UTF8["high-surrogate"][0])
         except RuntimeError:
             return
         raise AssertionError("a surrogate accepted")

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "detect_support.h"
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {

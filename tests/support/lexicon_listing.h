@@ -1,8 +1,9 @@
 // Every lexicon exactly as listed, repeats and order kept, and the script
 // tokens and token lists by token number. Not part of the product: the tests
-// check the generated tables against them, and the reference engine under
-// bench/ builds its containers from them. Generated into lexicon_listing.cpp;
-// lexicon_types.h describes the format.
+// check the generated tables against them, and the reference engine builds
+// its containers from them. The table generator (engine/lexicons) writes
+// them into lexicon_listing.cpp, which the test-support library compiles;
+// engine/lexicons/lexicon_types.h describes the format.
 #pragma once
 
 #include <array>

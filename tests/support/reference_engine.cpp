@@ -1,11 +1,10 @@
-#include "bench/reference_engine.h"
+#include "tests/support/reference_engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <execution>
 #include <iostream>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -16,12 +15,13 @@
 
 #include <utf8.h>
 
-#include "engine/lexicons/lexicon_listing.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
 #include "engine/script_ranges.h"
-#include "engine/split_text.h"
 #include "engine/text_limits.h"
+#include "engine/word_hits.h"
+#include "tests/support/lexicon_listing.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic::reference {
 namespace {
@@ -114,12 +114,6 @@ struct CountWordHits {
   }
 };
 
-// maxResults widened with its sign, compared unsigned, cut to the path's size.
-std::int32_t limitRows(std::int32_t maxResults, std::size_t pathSize) {
-  const auto widened = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxResults));
-  return widened > pathSize ? static_cast<std::int32_t>(pathSize) : maxResults;
-}
-
 }  // namespace
 
 languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t maxResults,
@@ -166,8 +160,8 @@ languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t
     useScriptPath = static_cast<double>(scriptPercent) > scriptThreshold;
   }
 
+  const std::size_t limit = test::rowLimit(maxResults, useScriptPath ? scriptLexicon.size() : wordLexicon.size());
   if (useScriptPath) {
-    maxResults = limitRows(maxResults, scriptLexicon.size());
     std::for_each(std::execution::par, scriptLexicon.begin(), scriptLexicon.end(),
                   CountScriptTokens{text, countMutex, hitCounts});
     for (const auto& [code, tokens] : scriptLexicon) {
@@ -175,14 +169,9 @@ languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t
       scoreRanks[score].push_back(languageNames[code]);
     }
   } else {
-    maxResults = limitRows(maxResults, wordLexicon.size());
-    std::vector<std::string> textWords = splitText(text, " ");
+    std::vector<std::string> textWords = test::splitText(text, " ");
     const std::int32_t wordCount = checkedCount(textWords.size(), "words");
-    const float product = static_cast<float>(wordCount) * sampleRatio;
-    // 2^31 words at ratio 1.0 round up past the largest int32_t.
-    const std::int32_t drawn = product < 2147483648.0f ? static_cast<std::int32_t>(product)
-                                                       : std::numeric_limits<std::int32_t>::max();
-    const std::int32_t sampleCount = std::max(drawn, minTextLength);
+    const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
     std::for_each(std::execution::par, wordLexicon.begin(), wordLexicon.end(),
                   CountWordHits{sampleCount, textWords, wordCount, countMutex, hitCounts});
     for (const auto& entry : wordLexicon) {
@@ -193,7 +182,6 @@ languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t
   }
 
   languageScores result;
-  const auto limit = static_cast<std::size_t>(maxResults);
   for (auto rank = scoreRanks.rbegin(); rank != scoreRanks.rend(); ++rank) {
     if (result.size() >= limit || !(rank->first > 0.0)) break;
     for (const std::string& name : rank->second) {
