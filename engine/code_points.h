@@ -22,7 +22,7 @@ struct CodePointCounts {
 // unchanged for a text that is not UTF-8, and counts its code points. Only
 // the counts are kept: later steps read the validated text directly.
 // A text longer than pieceBytes is decoded in pieces of about that size on
-// the thread pool; if any piece fails, the whole text is decoded again on the
+// helper threads; if any piece fails, the whole text is decoded again on the
 // calling thread, so that the exception is the one of the first bad sequence.
 CodePointCounts countCodePoints(std::string_view text, std::size_t pieceBytes);
 

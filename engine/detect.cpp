@@ -1,3 +1,5 @@
+// The detection call: the argument checks, the path choice, each path's
+// scores and the ranking.
 #include "engine/detect.h"
 
 #include <algorithm>
@@ -24,7 +26,7 @@ using lexicons::kLanguageCount;
 using lexicons::kLanguages;
 using lexicons::LexiconKind;
 
-// The size of the pieces of text that a step hands to the thread pool.
+// The size of the pieces of text that a step shares out among helper threads.
 struct PieceBytes {
   std::size_t automatic;  // a text no longer than this stays on the calling thread
   std::size_t forced;     // with parallel counting forced: as small as practical

@@ -9,9 +9,9 @@
 namespace trelvanic {
 
 enum class Counting {
-  automatic,  // on the thread pool where the work pays for it
+  automatic,  // on helper threads where the work pays for it
   serial,     // on the calling thread alone
-  parallel,   // always on the thread pool, in pieces as small as practical
+  parallel,   // always on helper threads, in pieces as small as practical
 };
 
 languageScores detect(const std::string& text, bool allLanguages, std::int32_t maxResults,

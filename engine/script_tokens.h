@@ -41,7 +41,7 @@ class TokenSet {
 
 // Finds every token that occurs anywhere in the valid UTF-8 text, in one pass
 // of the token automaton. A text longer than chunkBytes is cut into pieces of
-// about that size, scanned on the thread pool, each piece starting early
+// about that size, scanned on helper threads, each piece starting early
 // enough to see every token that ends in it.
 TokenSet findTokens(std::string_view text, std::size_t chunkBytes);
 

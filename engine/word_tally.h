@@ -24,7 +24,7 @@ struct WordTally {
 };
 
 // Tallies the text's words. A text longer than pieceBytes is tallied in
-// pieces of about that size on the thread pool.
+// pieces of about that size on helper threads.
 WordTally tallyWords(std::string_view text,
                      std::size_t pieceBytes = std::numeric_limits<std::size_t>::max());
 

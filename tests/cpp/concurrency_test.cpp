@@ -1,4 +1,4 @@
-// The parallel counting under load: many calls on the thread pool, also from
+// The parallel counting under load: many calls on helper threads, also from
 // several threads at once. Run under ThreadSanitizer by scripts/sanitize.sh.
 #include <cstddef>
 #include <cstdint>

@@ -128,7 +128,7 @@ TEST(Decoding, InvalidUtf8IsReportedByUtfcppsExceptions) {
 }
 
 TEST(Decoding, LongTextsReportTheSameErrorsAtAndAroundTheirPieceBoundaries) {
-  // Long texts are validated in pieces of 128 KiB on the thread pool. Here
+  // Long texts are validated in pieces of 128 KiB on helper threads. Here
   // the bad bytes begin from four bytes before to four bytes after the first
   // cut, after ASCII, and the rest of the text has characters of one to four
   // bytes across the later cuts.
