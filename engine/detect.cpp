@@ -68,7 +68,7 @@ struct Path {
   std::size_t size = 0;
 };
 
-Path pathLanguages(LexiconKind kind, bool allLanguages) {
+Path languagesOf(LexiconKind kind, bool allLanguages) {
   Path path{};
   for (std::size_t language = 0; language < kLanguageCount; ++language) {
     if (kLanguages[language].kind == kind && (allLanguages || kLanguages[language].alwaysBuilt)) {
@@ -76,6 +76,16 @@ Path pathLanguages(LexiconKind kind, bool allLanguages) {
     }
   }
   return path;
+}
+
+// The three paths a call can take, each found once. The script path is taken
+// only with all languages.
+const Path& pathLanguages(LexiconKind kind, bool allLanguages) {
+  static const Path alwaysBuiltWords = languagesOf(LexiconKind::stopWords, false);
+  static const Path allWords = languagesOf(LexiconKind::stopWords, true);
+  static const Path scripts = languagesOf(LexiconKind::scriptTokens, true);
+  if (kind == LexiconKind::scriptTokens) return scripts;
+  return allLanguages ? allWords : alwaysBuiltWords;
 }
 
 // The row limit: at most the path's number of languages; negative means all.
@@ -88,8 +98,9 @@ std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize) {
 languageScores rank(const Path& path, const std::array<double, kLanguageCount>& scores, std::size_t limit) {
   std::array<std::size_t, kLanguageCount> order;
   std::size_t scored = 0;
-  for (std::size_t i = 0; i < path.size; ++i) {
-    if (scores[path.languages[i]] > 0.0) order[scored++] = path.languages[i];
+  for (std::size_t i = 0; i < path.size; ++i) {  // without a branch: most scores are 0
+    order[scored] = path.languages[i];
+    scored += scores[path.languages[i]] > 0.0;
   }
   const auto end = order.begin() + static_cast<std::ptrdiff_t>(scored);
   const auto last = order.begin() + static_cast<std::ptrdiff_t>(std::min(scored, limit));
@@ -145,7 +156,7 @@ languageScores detect(const std::string& text, bool allLanguages, std::int32_t m
   checkLength(codePoints.total);
   const bool useScriptPath = allLanguages && choosesScriptPath(drawScriptHits(codePoints, threadGenerator()));
 
-  const Path path = pathLanguages(useScriptPath ? LexiconKind::scriptTokens : LexiconKind::stopWords, allLanguages);
+  const Path& path = pathLanguages(useScriptPath ? LexiconKind::scriptTokens : LexiconKind::stopWords, allLanguages);
   const std::size_t limit = rowLimit(maxResults, path.size);
   const auto scores = useScriptPath ? scoreScriptPath(text, path, counting)
                                     : scoreWordPath(text, sampleRatio, path, counting);

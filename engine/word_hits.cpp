@@ -15,9 +15,7 @@ std::int32_t sampleCountFor(std::int32_t wordCount, float sampleRatio) {
   return std::max(drawn, kMinTextLength);
 }
 
-std::int32_t WordHits::draw(std::int64_t held, std::mt19937& generator) {
-  if (held == 0) return 0;
-  if (held == words_) return sampleCount_;
+std::int32_t WordHits::drawFromLaw(std::int64_t held, std::mt19937& generator) {
   const auto made = laws_.begin() + static_cast<std::ptrdiff_t>(lawCount_);
   auto law = std::find_if(laws_.begin(), made, [&](const Law& known) { return known.held == held; });
   if (law == made) {

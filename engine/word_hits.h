@@ -30,9 +30,15 @@ class WordHits {
 
   // A language's hits: no draw is made when it holds none or all of the
   // positions.
-  std::int32_t draw(std::int64_t held, std::mt19937& generator);
+  std::int32_t draw(std::int64_t held, std::mt19937& generator) {
+    if (held == 0) return 0;
+    if (held == words_) return sampleCount_;
+    return drawFromLaw(held, generator);
+  }
 
  private:
+  std::int32_t drawFromLaw(std::int64_t held, std::mt19937& generator);
+
   struct Law {
     std::int64_t held;  // set when the law is made
     std::optional<BinomialDistribution> hits;
