@@ -54,6 +54,7 @@ BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
 
 double BinomialDistribution::probability(std::int32_t count) const {
   if (count < 0 || count > trials_) return 0.0;
+  if (trials_ == 0) return 1.0;
   const double n = trials_;
   const double x = count;
   if (count == 0) return p_ < 0.1 ? std::exp(-deviance(n, n * q_) - n * p_) : std::exp(n * std::log(q_));

@@ -59,6 +59,7 @@ TEST(Binomial, CertainAndEdgeCasesNeedNoLuck) {
     EXPECT_EQ(BinomialDistribution(50, 0.0)(generator), 0);
     EXPECT_EQ(BinomialDistribution(50, 1.0)(generator), 50);
     EXPECT_EQ(BinomialDistribution(0, 0.3)(generator), 0);
+    EXPECT_EQ(BinomialDistribution(0, 0.05)(generator), 0);
     const std::int32_t large = BinomialDistribution(2'147'483'647, 0.5)(generator);
     EXPECT_NEAR(large, 1'073'741'823.5, 5 * 23'170.5);  // within five standard deviations
   }
