@@ -42,6 +42,14 @@ double deviance(double x, double mean) {
   }
 }
 
+// A double uniformly distributed over [0, 1) on the 2^-53 grid, from two
+// outputs of the generator.
+double uniformUnit(std::mt19937& generator) {
+  const std::uint32_t high = generator() >> 5;  // 27 bits
+  const std::uint32_t low = generator() >> 6;   // 26 bits
+  return (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
+}
+
 }  // namespace
 
 BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
@@ -50,7 +58,8 @@ BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
       q_(1.0 - p),
       odds_(p / (1.0 - p)),
       mode_(std::min(trials, static_cast<std::int32_t>(std::floor((trials + 1.0) * p)))),
-      modeProbability_(probability(mode_)) {}
+      // A certain count needs neither the expansion nor a draw.
+      modeProbability_(p <= 0.0 || p >= 1.0 ? 1.0 : probability(mode_)) {}
 
 double BinomialDistribution::probability(std::int32_t count) const {
   if (count < 0 || count > trials_) return 0.0;
@@ -67,8 +76,7 @@ double BinomialDistribution::probability(std::int32_t count) const {
 }
 
 std::int32_t BinomialDistribution::operator()(std::mt19937& generator) const {
-  if (p_ <= 0.0) return 0;
-  if (p_ >= 1.0) return trials_;
+  if (modeProbability_ == 1.0) return mode_;  // p is 0 or 1, or there are no trials
   for (;;) {
     double u = uniformUnit(generator);
     if (u < modeProbability_) return mode_;

@@ -23,9 +23,9 @@ class BinomialDistribution {
  public:
   BinomialDistribution(std::int32_t trials, double p);
 
+  // A draw; none is made from the generator when the count is certain.
   std::int32_t operator()(std::mt19937& generator) const;
 
-  std::int32_t mode() const { return mode_; }
   // The probability of count (0 to trials) under this distribution.
   double probability(std::int32_t count) const;
 
@@ -37,13 +37,5 @@ class BinomialDistribution {
   std::int32_t mode_;
   double modeProbability_;
 };
-
-// A double uniformly distributed over [0, 1) on the 2^-53 grid, from two
-// outputs of the generator.
-inline double uniformUnit(std::mt19937& generator) {
-  const std::uint32_t high = generator() >> 5;  // 27 bits
-  const std::uint32_t low = generator() >> 6;   // 26 bits
-  return (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
-}
 
 }  // namespace trelvanic

@@ -130,10 +130,7 @@ std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, cons
 }
 
 std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float sampleRatio,
-                                                 const Path& path, Counting counting) {
-  // Every call on this path draws from the thread's generator, or fails
-  // seeding it, whether or not any language needs a draw.
-  std::mt19937& generator = threadGenerator();
+                                                 const Path& path, Counting counting, std::mt19937& generator) {
   const WordTally tally = tallyWords(text, kWordPiece.under(counting));
   const std::int32_t wordCount = checkedCount(static_cast<std::size_t>(tally.words), "words");
   const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
@@ -154,12 +151,16 @@ languageScores detect(const std::string& text, bool allLanguages, std::int32_t m
   checkSampleRatio(sampleRatio);
   const CodePointCounts codePoints = countCodePoints(text, kValidationPiece.under(counting));
   checkLength(codePoints.total);
-  const bool useScriptPath = allLanguages && choosesScriptPath(drawScriptHits(codePoints, threadGenerator()));
+  // Every call past the checks draws, on the script test or on the word path,
+  // so the thread's generator is seeded (or fails to be) here, whether or not
+  // a draw turns out to be needed.
+  std::mt19937& generator = threadGenerator();
+  const bool useScriptPath = allLanguages && choosesScriptPath(drawScriptHits(codePoints, generator));
 
   const Path& path = pathLanguages(useScriptPath ? LexiconKind::scriptTokens : LexiconKind::stopWords, allLanguages);
   const std::size_t limit = rowLimit(maxResults, path.size);
   const auto scores = useScriptPath ? scoreScriptPath(text, path, counting)
-                                    : scoreWordPath(text, sampleRatio, path, counting);
+                                    : scoreWordPath(text, sampleRatio, path, counting, generator);
   return rank(path, scores, limit);
 }
 

@@ -6,8 +6,6 @@
 namespace trelvanic {
 
 std::int32_t drawScriptHits(const CodePointCounts& counts, std::mt19937& generator) {
-  if (counts.inScriptRanges == 0) return 0;
-  if (counts.inScriptRanges == counts.total) return kMinTextLength;
   const double p = static_cast<double>(counts.inScriptRanges) / static_cast<double>(counts.total);
   return BinomialDistribution(kMinTextLength, p)(generator);
 }

@@ -29,11 +29,9 @@ class WordHits {
   WordHits(std::int32_t sampleCount, std::int64_t words) : sampleCount_(sampleCount), words_(words) {}
 
   // A language's hits: no draw is made when it holds none or all of the
-  // positions.
+  // positions. Most languages hold none, and skip the search for their law.
   std::int32_t draw(std::int64_t held, std::mt19937& generator) {
-    if (held == 0) return 0;
-    if (held == words_) return sampleCount_;
-    return drawFromLaw(held, generator);
+    return held == 0 ? 0 : drawFromLaw(held, generator);
   }
 
  private:

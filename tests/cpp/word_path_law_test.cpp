@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +19,6 @@
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
 #include "engine/word_hits.h"
-#include "tests/support/lexicon_listing.h"
 #include "tests/support/test_support.h"
 
 namespace trelvanic {
@@ -38,18 +36,15 @@ struct LawCase {
 
 // Per language of the path (catalogue index): how many word positions of the
 // text its listed entries hold, found by plain comparison with the listings.
-std::map<std::size_t, std::int64_t> heldPositions(const std::vector<std::string>& words, bool allLanguages) {
-  std::map<std::size_t, std::int64_t> held;
+std::map<std::size_t, std::int64_t> heldOnPath(const std::vector<std::string>& words, bool allLanguages) {
+  const auto held = test::heldPositions(words);
+  std::map<std::size_t, std::int64_t> onPath;
   for (std::size_t language = 0; language < kLanguages.size(); ++language) {
     if (kLanguages[language].kind != LexiconKind::stopWords) continue;
     if (!allLanguages && !kLanguages[language].alwaysBuilt) continue;
-    const auto& listing = lexicons::kListings[language];
-    const std::set<std::string_view> entries(listing.begin(), listing.end());
-    std::int64_t count = 0;
-    for (const std::string& word : words) count += entries.count(word);
-    held[language] = count;
+    onPath[language] = held[language];
   }
-  return held;
+  return onPath;
 }
 
 std::vector<LawCase> lawCases() {
@@ -80,7 +75,7 @@ TEST(WordPathLaw, EachLanguagesHitsAreBinomialAndIndependent) {
     const std::vector<std::string> words = test::splitText(lawCase.text, " ");
     const auto wordCount = static_cast<std::int64_t>(words.size());
     const std::int32_t sampleCount = sampleCountFor(static_cast<std::int32_t>(wordCount), lawCase.ratio);
-    const std::map<std::size_t, std::int64_t> held = heldPositions(words, lawCase.allLanguages);
+    const std::map<std::size_t, std::int64_t> held = heldOnPath(words, lawCase.allLanguages);
 
     // hits[language][call]
     std::map<std::size_t, std::vector<std::int32_t>> hits;

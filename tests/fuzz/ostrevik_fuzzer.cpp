@@ -22,7 +22,6 @@
 // their plain versions on every input.
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +35,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <sched.h>
@@ -50,7 +48,6 @@
 #include "engine/word_hits.h"
 #include "engine/word_table.h"
 #include "engine/word_tally.h"
-#include "tests/support/lexicon_listing.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -61,9 +58,11 @@ using trelvanic::lexicons::kLanguageCount;
 using trelvanic::lexicons::kLanguages;
 using trelvanic::lexicons::LexiconKind;
 using trelvanic::test::describeRows;
+using trelvanic::test::heldPositions;
+using trelvanic::test::languagesHolding;
 using trelvanic::test::languageIndexNamed;
 using trelvanic::test::rowLimit;
-using Languages = std::bitset<kLanguageCount>;
+using Languages = trelvanic::test::LanguageBits;
 
 constexpr std::int32_t kMinTextLength = 50;
 constexpr std::size_t kHeaderSize = 13;
@@ -178,25 +177,6 @@ Decoded decode(std::string_view text) {
   return decoded;
 }
 
-// For every stop word of every list, the languages whose list holds it.
-const std::unordered_map<std::string_view, Languages>& stopWordLanguages() {
-  static const auto table = [] {
-    std::unordered_map<std::string_view, Languages> words;
-    for (std::size_t language = 0; language < kLanguageCount; ++language) {
-      if (kLanguages[language].kind != LexiconKind::stopWords) continue;
-      for (const std::string_view word : trelvanic::lexicons::kListings[language]) words[word].set(language);
-    }
-    return words;
-  }();
-  return table;
-}
-
-Languages languagesOfWord(std::string_view word) {
-  const auto& words = stopWordLanguages();
-  const auto found = words.find(word);
-  return found == words.end() ? Languages{} : found->second;
-}
-
 Languages asLanguages(const trelvanic::lexicons::LanguageSet& set) {
   Languages languages;
   for (std::size_t language = 0; language < kLanguageCount; ++language) languages[language] = set.contains(language);
@@ -228,7 +208,7 @@ void checkWordRows(const Input& input, const std::vector<std::string>& pieces, c
   Languages everyWord;
   everyWord.set();
   for (const std::string& piece : pieces) {
-    const Languages word = languagesOfWord(piece);
+    const Languages word = languagesHolding(piece);
     anyWord |= word;
     everyWord &= word;
   }
@@ -300,13 +280,11 @@ void checkRows(const Input& input, const Decoded& decoded, const std::vector<std
 // The engine's word lookup and token scan against their plain versions.
 void checkPieces(const Input& input, const std::vector<std::string>& pieces, bool validUtf8,
                  const trelvanic::TokenSet& tokens) {
-  std::array<std::int64_t, kLanguageCount> held{};
   for (const std::string& piece : pieces) {
-    expect(asLanguages(trelvanic::lexicons::kLanguageSets[trelvanic::languageSetOf(piece)]) == languagesOfWord(piece),
+    expect(asLanguages(trelvanic::lexicons::kLanguageSets[trelvanic::languageSetOf(piece)]) == languagesHolding(piece),
            "word lookup differs from the lists for:", piece);
-    const Languages languages = languagesOfWord(piece);
-    for (std::size_t language = 0; language < kLanguageCount; ++language) held[language] += languages[language];
   }
+  const std::array<std::int64_t, kLanguageCount> held = heldPositions(pieces);
   // A piece size from the seed: small pieces cut many words.
   for (const std::size_t pieceBytes : {std::size_t{1} + input.seed % 61, std::numeric_limits<std::size_t>::max()}) {
     const trelvanic::WordTally tally = trelvanic::tallyWords(input.text, pieceBytes);
@@ -354,7 +332,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // thread for each further CPU it may run on) while several fuzzing processes
   // share the machine.
   keepToTwoCpus();
-  stopWordLanguages();
+  languagesHolding("");  // builds the plain table before the first input
   return 0;
 }
 

@@ -13,10 +13,11 @@
 
 namespace trelvanic::reference {
 
-// The same call as trelvanic::ostrevik: same rows, printed lines and
-// exceptions. Random draws come from the calling thread's generator
-// (trelvanic::randomInt) in the same order as the product's serial counting:
-// the 50 script-test draws, then each word language in code order.
+// The same call as trelvanic::ostrevik: the same rows on the script path, the
+// same law of the rows on the word path, the same printed lines and
+// exceptions. Random draws come one at a time from the calling thread's
+// generator (trelvanic::randomInt): the 50 script-test draws, then each word
+// language's draws in code order.
 languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t maxResults,
                         float sampleRatio);
 

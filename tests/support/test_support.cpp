@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include <utf8.h>
 
@@ -186,6 +187,28 @@ std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t
     return fault("more rows than maxResults " + std::to_string(maxResults) + " and the path allow");
   }
   return "";
+}
+
+LanguageBits languagesHolding(std::string_view word) {
+  static const auto holders = [] {
+    std::unordered_map<std::string_view, LanguageBits> words;
+    for (std::size_t language = 0; language < kLanguages.size(); ++language) {
+      if (kLanguages[language].kind != lexicons::LexiconKind::stopWords) continue;
+      for (const std::string_view entry : lexicons::kListings[language]) words[entry].set(language);
+    }
+    return words;
+  }();
+  const auto found = holders.find(word);
+  return found == holders.end() ? LanguageBits{} : found->second;
+}
+
+std::array<std::int64_t, lexicons::kLanguageCount> heldPositions(const std::vector<std::string>& words) {
+  std::array<std::int64_t, lexicons::kLanguageCount> held{};
+  for (const std::string& word : words) {
+    const LanguageBits languages = languagesHolding(word);
+    for (std::size_t language = 0; language < held.size(); ++language) held[language] += languages[language];
+  }
+  return held;
 }
 
 std::string_view tokenText(std::size_t token) {

@@ -5,6 +5,8 @@
 // None of it is linked into the module; it needs no test framework.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +75,17 @@ std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize);
 // best first, equal scores in code order; without allLanguages only the
 // always-built languages; no more rows than the row limit of the path.
 std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t maxResults);
+
+// ---- Stop words, the plain way
+
+using LanguageBits = std::bitset<lexicons::kLanguageCount>;
+
+// The languages (by catalogue index) whose listed stop words hold exactly
+// this word; none for any other word.
+LanguageBits languagesHolding(std::string_view word);
+
+// For every language, how many of the words its listed stop words hold.
+std::array<std::int64_t, lexicons::kLanguageCount> heldPositions(const std::vector<std::string>& words);
 
 // ---- Script tokens
 
