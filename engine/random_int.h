@@ -10,7 +10,9 @@ namespace trelvanic {
 // thread's first use. In a forked child the generator copied from the parent
 // counts as unseeded, so its first use there seeds it afresh. If the device
 // fails, throws std::out_of_range "invalid random_device value" and leaves the
-// generator unseeded, so the next use tries again.
+// generator unseeded, so the next use tries again; if there is no memory for
+// the generator, throws std::bad_alloc and makes it on the next use. The
+// generator is freed when its thread ends.
 std::mt19937& threadGenerator();
 
 // Seeds the calling thread's generator with a chosen value, for reproducible

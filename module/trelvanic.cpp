@@ -11,7 +11,8 @@
 //   std::runtime_error (refused sampleRatio, a      RuntimeError, message kept
 //     too-short text)                                 byte for byte
 //   utf8::exception (text not UTF-8)                RuntimeError, message kept
-//   an argument that does not fit or convert        TypeError
+//   an argument that does not fit or convert        TypeError (MemoryError when
+//                                                     its message cannot be made)
 //
 // The module registers no translator of its own.
 #include <pybind11/pybind11.h>
@@ -20,6 +21,7 @@
 #include <cstdint>
 
 #include "engine/ostrevik.h"
+#include "module/escape_guard.h"
 #include "module/text_argument.h"
 
 namespace py = pybind11;
@@ -34,6 +36,7 @@ PYBIND11_MODULE(trelvanic, module) {
         return trelvanic::ostrevik(text.utf8, allLanguages, maxResults, sampleRatio);
       },
       py::arg("text"), py::arg("allLanguages") = true, py::arg("maxResults") = 3, py::arg("sampleRatio") = 0.25);
+  trelvanic::module::EscapeGuard::install(module.attr("ostrevik"));
 }
 #undef PyInit_trelvanic
 
