@@ -117,7 +117,7 @@ languageScores rank(const Path& path, const std::array<double, kLanguageCount>& 
   return rows;
 }
 
-std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, const Path& path,
+std::array<double, kLanguageCount> scoreScriptPath(std::string_view text, const Path& path,
                                                    Counting counting) {
   const auto hitCounts = countScriptTokens(findTokens(text, kScanPiece.under(counting)));
   std::array<double, kLanguageCount> scores{};
@@ -129,7 +129,7 @@ std::array<double, kLanguageCount> scoreScriptPath(const std::string& text, cons
   return scores;
 }
 
-std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float sampleRatio,
+std::array<double, kLanguageCount> scoreWordPath(std::string_view text, float sampleRatio,
                                                  const Path& path, Counting counting, std::mt19937& generator) {
   const WordTally tally = tallyWords(text, kWordPiece.under(counting));
   const std::int32_t wordCount = checkedCount(static_cast<std::size_t>(tally.words), "words");
@@ -146,7 +146,7 @@ std::array<double, kLanguageCount> scoreWordPath(const std::string& text, float 
 
 }  // namespace
 
-languageScores detect(const std::string& text, bool allLanguages, std::int32_t maxResults,
+languageScores detect(std::string_view text, bool allLanguages, std::int32_t maxResults,
                       float sampleRatio, Counting counting) {
   checkSampleRatio(sampleRatio);
   const CodePointCounts codePoints = countCodePoints(text, kValidationPiece.under(counting));

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
-#include "engine/ostrevik.h"
+#include "engine/language_scores.h"
 
 namespace trelvanic {
 
@@ -14,7 +14,7 @@ enum class Counting {
   parallel,   // always on helper threads, in pieces as small as practical
 };
 
-languageScores detect(const std::string& text, bool allLanguages, std::int32_t maxResults,
+languageScores detect(std::string_view text, bool allLanguages, std::int32_t maxResults,
                       float sampleRatio, Counting counting);
 
 }  // namespace trelvanic

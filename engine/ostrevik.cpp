@@ -4,7 +4,7 @@
 
 namespace trelvanic {
 
-languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t maxResults,
+languageScores ostrevik(std::string_view text, bool allLanguages, std::int32_t maxResults,
                         float sampleRatio) {
   return detect(text, allLanguages, maxResults, sampleRatio, Counting::automatic);
 }

@@ -2,19 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
+
+#include "engine/language_scores.h"
 
 namespace trelvanic {
 
-// One result row: a language's English name and its score in percent.
-using languageScore = std::pair<std::string, double>;
-// Result rows, best first.
-using languageScores = std::vector<languageScore>;
-
-// Scores the languages of the text and returns the best of them, at most
-// maxResults rows (a negative value sets no limit), each with a score above 0.
+// Scores the languages of the text (read where it is, not copied) and
+// returns the best of them, at most maxResults rows (a negative value sets no
+// limit), each with a score above 0.
 // allLanguages adds 27 further stop-word languages and the nine script-token
 // languages to the 42 always considered. sampleRatio (0.0 to 1.0) is the
 // share of the text's words each stop-word language draws, at least 50.
@@ -24,7 +20,7 @@ using languageScores = std::vector<languageScore>;
 // utf8::exception for a text that is not UTF-8, std::length_error for a text
 // of more than 2,147,483,647 characters or words, std::out_of_range when the
 // random device fails and std::bad_alloc when memory runs out.
-languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t maxResults,
+languageScores ostrevik(std::string_view text, bool allLanguages, std::int32_t maxResults,
                         float sampleRatio);
 
 }  // namespace trelvanic

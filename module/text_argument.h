@@ -4,22 +4,26 @@
 #include <pybind11/pybind11.h>
 
 #include <new>
-#include <string>
-#include <utility>
+#include <string_view>
 
 namespace trelvanic::module {
 
-// A str in UTF-8, or the bytes of a bytes or bytearray object.
+// A str in UTF-8, or the bytes of a bytes or bytearray object, read where
+// they are: the str's own UTF-8 form (which CPython keeps with the str) or the
+// object's buffer. The argument outlives the call, and the call holds the
+// interpreter lock throughout and runs no Python code, so nothing can change
+// or free the bytes meanwhile.
 struct Text {
-  std::string utf8;
+  std::string_view utf8;
 };
 
 }  // namespace trelvanic::module
 
 namespace pybind11::detail {
 
-// Converts as pybind11 converts a std::string (and is shown as str in the
-// signature), except that a str whose UTF-8 form cannot be made for want of
+// Accepts what pybind11 accepts for a std::string, converted the same way
+// but without a copy (its std::string_view caster), and is shown as str in
+// the signature; except that a str whose UTF-8 form cannot be made for want of
 // memory raises MemoryError, as every other shortage does, instead of
 // counting as an argument of the wrong type.
 template <>
@@ -33,9 +37,9 @@ struct type_caster<trelvanic::module::Text> {
       if (outOfMemory) throw std::bad_alloc();
       return false;
     }
-    make_caster<std::string> text;
+    make_caster<std::string_view> text;
     if (!text.load(source, convert)) return false;
-    value.utf8 = cast_op<std::string&&>(std::move(text));
+    value.utf8 = cast_op<std::string_view>(text);
     return true;
   }
 };

@@ -53,24 +53,35 @@ MEMORY_SCRIPT = """
     text = {make_text}
     status = open("/proc/self/status").read()
     used = int(status.split("VmSize:")[1].split()[0]) << 10
-    # Half the text's size to spare: room for neither its UTF-8 form nor a copy.
-    resource.setrlimit(resource.RLIMIT_AS, (used + len(text) // 2, resource.getrlimit(resource.RLIMIT_AS)[1]))
+    resource.setrlimit(resource.RLIMIT_AS, (used + {spare}, resource.getrlimit(resource.RLIMIT_AS)[1]))
     try:
-        trelvanic.ostrevik(text)
-        outcome = None
+        outcome = trelvanic.ostrevik(text, False, 1)
     except Exception as error:
         outcome = type(error).__name__
     del text
     print(json.dumps([outcome, trelvanic.ostrevik({after!r}, False, 1)]), file=sys.stderr)
 """
 
+# 32 Mi times "a", a stop word of Catalan and of others: the rows are known.
+WORDS = "(\"a \" * ((32 << 20) - 1) + \"a\")"
+
 
 @pytest.mark.parametrize(
-    "make_text",
-    ['"\\u00e9" * (64 << 20)', '"x" * (64 << 20)', 'b"x" * (64 << 20)'],
-    ids=["non-ascii-str", "ascii-str", "bytes"],
+    "make_text, spare, expected",
+    [
+        # The UTF-8 form of a non-ASCII str is made (and kept) by the
+        # interpreter: half the text's size to spare is too little for it.
+        ("\"\\u00e9\" * (64 << 20)", 32 << 20, "MemoryError"),
+        # An ASCII str is its own UTF-8 form, and bytes and bytearray are read
+        # where they are: 4 MiB to spare is enough for a 64 MiB text.
+        (WORDS, 4 << 20, [["Catalan", 100.0]]),
+        (WORDS + ".encode()", 4 << 20, [["Catalan", 100.0]]),
+        ("bytearray(" + WORDS + ", 'ascii')", 4 << 20, [["Catalan", 100.0]]),
+    ],
+    ids=["non-ascii-str", "ascii-str", "bytes", "bytearray"],
 )
-def test_text_too_large_for_the_memory_left(run_python, make_text):
-    _, (outcome, rows) = run_python(MEMORY_SCRIPT.format(make_text=make_text, after=SHARED_WORD_TEXT))
-    assert outcome == "MemoryError"
+def test_text_is_read_where_it_is(run_python, make_text, spare, expected):
+    script = MEMORY_SCRIPT.format(make_text=make_text, spare=spare, after=SHARED_WORD_TEXT)
+    _, (outcome, rows) = run_python(script)
+    assert outcome == expected
     assert rows == [["Catalan", 100.0]]
