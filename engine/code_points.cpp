@@ -1,11 +1,12 @@
 #include "engine/code_points.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
-#include <vector>
 
 #include <utf8.h>
 
+#include "engine/fault_injection.h"
 #include "engine/parallel.h"
 #include "engine/script_ranges.h"
 #include "engine/utf8_bytes.h"
@@ -39,27 +40,32 @@ std::optional<CodePointCounts> decodeValidPiece(std::string_view piece) {
 
 CodePointCounts countCodePoints(std::string_view text, std::size_t pieceBytes) {
   pieceBytes = std::max(pieceBytes, kMaxCharacterBytes);
-  if (text.size() <= pieceBytes) return decode(text);
+  if (text.size() <= pieceBytes) {
+    injectFault("validation");
+    return decode(text);
+  }
 
   // Each piece starts at its cut moved back to a character start; in broken
   // text the cut may stay on a continuation byte, which fails the piece. The
   // starts increase since pieceBytes >= kMaxCharacterBytes.
-  const std::size_t pieces = pieceCount(text.size(), pieceBytes);
-  std::vector<std::optional<CodePointCounts>> counts(pieces);
-  forEachIndex(pieces, true, [&](std::size_t index) {
-    const std::size_t start = characterStart(text, index * pieceBytes);
-    const std::size_t stop = characterStart(text, (index + 1) * pieceBytes);
-    counts[index] = decodeValidPiece(text.substr(start, stop - start));
-  });
-
   // Pieces that are valid one after the other make a valid text: each ends
   // where its last character ends, so the next one starts at a character.
   CodePointCounts total;
-  for (const std::optional<CodePointCounts>& count : counts) {
-    if (!count) return decode(text);
-    total += *count;
-  }
-  return total;
+  bool allValid = true;
+  std::mutex totalMutex;
+  forEachIndex(pieceCount(text.size(), pieceBytes), [&](std::size_t index) {
+    injectFault("validation");
+    const std::size_t start = characterStart(text, index * pieceBytes);
+    const std::size_t stop = characterStart(text, (index + 1) * pieceBytes);
+    const std::optional<CodePointCounts> counts = decodeValidPiece(text.substr(start, stop - start));
+    const std::lock_guard<std::mutex> lock(totalMutex);
+    if (counts) {
+      total += *counts;
+    } else {
+      allValid = false;
+    }
+  });
+  return allValid ? total : decode(text);
 }
 
 }  // namespace trelvanic

@@ -10,9 +10,11 @@
 
 namespace trelvanic {
 
-void injectFault() {
+void injectFault(const char* step) {
   const char* const fault = std::getenv("TRELVANIC_FAULT");
   if (fault == nullptr) return;
+  const char* const onlyStep = std::getenv("TRELVANIC_FAULT_STEP");
+  if (onlyStep != nullptr && std::string_view(onlyStep) != step) return;
   const std::string_view name(fault);
   if (name == "memory") throw std::bad_alloc();
   if (name == "random") throw std::out_of_range("invalid random_device value");

@@ -1,9 +1,16 @@
 #include "engine/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <new>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/fork_count.h"
 
 namespace trelvanic {
 
@@ -16,19 +23,142 @@ std::size_t usableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-HelperThreads::HelperThreads(std::size_t count, const std::function<void()>& task) noexcept {
-  // std::thread reports a refused pthread_create as std::system_error, and
-  // bad_alloc may come from its own bookkeeping or from reserve.
-  try {
-    threads_.reserve(count);
-    for (std::size_t started = 0; started < count; ++started) threads_.emplace_back(task);
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
+void SharedPieces::takePieces() noexcept {
+  for (std::size_t index = next_++; index < count_; index = next_++) {
+    try {
+      run_(work_, index);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!error_) error_ = std::current_exception();
+    }
+    if (unfinished_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      lastDone_.notify_all();
+    }
   }
 }
 
-HelperThreads::~HelperThreads() {
-  for (std::thread& thread : threads_) thread.join();
+void SharedPieces::finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  lastDone_.wait(lock, [&] { return unfinished_.load(std::memory_order_acquire) == 0; });
+  if (error_) std::rethrow_exception(error_);
+}
+
+namespace {
+
+// The helper threads of one process. Each waits for offered pieces, takes
+// pieces while any are left, and waits again; it lives as long as the
+// process. The threads wake one another: an offer wakes one helper, and a
+// helper that finds pieces left wakes the next, up to the number the offer
+// asked for, so the calling thread pays for one wake-up however many join.
+class HelperPool {
+ public:
+  // The calling process's pool. A forked child has none of its parent's
+  // threads, and may have copied the pool's lock while a helper held it:
+  // there a new pool is made, and the copy is left untouched.
+  static HelperPool& current();
+
+  HelperPool(std::uint64_t forks, HelperPool* forkedFrom) : forks_(forks), forkedFrom_(forkedFrom) {}
+
+  void offer(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    startUpTo(helpers);
+    if (started_ == 0) return;
+    try {
+      offers_.push_back({pieces, helpers});
+    } catch (const std::bad_alloc&) {
+      return;  // the calling thread takes every piece
+    }
+    wake_.notify_one();
+  }
+
+  void withdraw(const SharedPieces* pieces) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    remove(pieces);
+  }
+
+ private:
+  struct Offer {
+    std::shared_ptr<SharedPieces> pieces;
+    std::size_t helpersWanted;
+  };
+
+  // Starts threads until there are count, or until one is refused. Helpers
+  // block every signal, which the threads of the process that are not ours
+  // handle. Called with mutex_ held.
+  void startUpTo(std::size_t count) noexcept {
+    if (started_ >= count) return;
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      for (; started_ < count; ++started_) std::thread(&HelperPool::serve, this).detach();
+    } catch (const std::system_error&) {  // the system refused a thread
+    } catch (const std::bad_alloc&) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  void remove(const SharedPieces* pieces) {
+    offers_.erase(std::remove_if(offers_.begin(), offers_.end(),
+                                 [&](const Offer& offer) { return offer.pieces.get() == pieces; }),
+                  offers_.end());
+  }
+
+  [[noreturn]] void serve() noexcept {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !offers_.empty(); });
+      Offer& offer = offers_.front();
+      const std::shared_ptr<SharedPieces> pieces = offer.pieces;
+      if (--offer.helpersWanted == 0 || !pieces->anyLeft()) {
+        remove(pieces.get());
+      } else {
+        wake_.notify_one();  // the next helper, while this one works
+      }
+      lock.unlock();
+      pieces->takePieces();
+      lock.lock();
+      remove(pieces.get());  // nothing left to take
+    }
+  }
+
+  const std::uint64_t forks_;
+  HelperPool* const forkedFrom_;  // kept, never used: its lock may be held for good
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Offer> offers_;
+  std::size_t started_ = 0;
+};
+
+HelperPool& HelperPool::current() {
+  // Pools are never destroyed: their threads wait on them until the process
+  // ends, also while static objects are destroyed at exit.
+  static std::atomic<HelperPool*> pool{nullptr};
+  const std::uint64_t forks = forkCount();
+  HelperPool* known = pool.load(std::memory_order_acquire);
+  while (known == nullptr || known->forks_ != forks) {
+    auto made = std::make_unique<HelperPool>(forks, known);
+    if (pool.compare_exchange_strong(known, made.get(), std::memory_order_acq_rel)) return *made.release();
+  }
+  return *known;
+}
+
+}  // namespace
+
+void offerToHelpers(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept {
+  try {
+    HelperPool::current().offer(pieces, helpers);
+  } catch (const std::bad_alloc&) {  // no pool: the calling thread takes every piece
+  }
+}
+
+void withdrawFromHelpers(const SharedPieces* pieces) noexcept {
+  try {
+    HelperPool::current().withdraw(pieces);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace trelvanic

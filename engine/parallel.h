@@ -1,14 +1,14 @@
-// Running independent pieces of work on several threads at once.
+// Running independent pieces of work on the calling thread and on whichever
+// helper threads are free to join it.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace trelvanic {
 
@@ -18,70 +18,76 @@ constexpr std::size_t pieceCount(std::size_t bytes, std::size_t pieceBytes) {
   return bytes / pieceBytes + (bytes % pieceBytes != 0);
 }
 
-// Keeps the first exception that any of several concurrent workers throws.
-class FirstError {
- public:
-  void capture() noexcept {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (!error_) error_ = std::current_exception();
-  }
+// How many CPUs the process may use: those of its affinity mask, and no more
+// than a cgroup CPU quota allows, rounded up; at least 1.
+std::size_t usableCores();
 
-  void rethrowIfAny() const {
-    if (error_) std::rethrow_exception(error_);
-  }
+// The pieces of one step, numbered 0 to count - 1, which the calling thread
+// and helpers take one at a time until none is left. work(index) runs for
+// each exactly once; an exception it throws does not stop the others, and
+// the first one is kept for the calling thread.
+class SharedPieces {
+ public:
+  using Run = void (*)(const void* work, std::size_t index);
+
+  // work must outlive every piece taken; run calls it.
+  SharedPieces(std::size_t count, const void* work, Run run)
+      : count_(count), unfinished_(count), work_(work), run_(run) {}
+
+  // Takes and runs pieces until none is left.
+  void takePieces() noexcept;
+  bool anyLeft() const { return next_.load(std::memory_order_relaxed) < count_; }
+
+  // Once the calling thread has taken what it could: waits until the pieces
+  // that helpers took are done, then rethrows the first exception if any.
+  void finish();
 
  private:
-  std::mutex mutex_;
+  const std::size_t count_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> unfinished_;
+  const void* const work_;
+  const Run run_;
+  std::mutex mutex_;  // guards error_ and the wait for the last piece
+  std::condition_variable lastDone_;
   std::exception_ptr error_;
 };
 
-// How many CPUs the process may run on (its affinity mask), at least 1.
-std::size_t usableCores();
+// Offers pieces to up to helpers helper threads of the process's own, which
+// are started when first needed, up to one per further usable CPU, and then
+// wait between calls. A helper joins only when it is free; the calling thread
+// does not wait for it. When a thread cannot be started (no memory for its
+// stack, a limit on tasks), the helpers there are, or none, do the work.
+void offerToHelpers(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept;
 
-// Threads that run a task alongside the calling thread while the object
-// lives. The constructor starts up to count threads, each running task once;
-// once the system refuses one (no memory for its stack, a limit on tasks), it
-// starts no further one, and the task goes on with the threads that did start,
-// or with the calling thread alone. Nothing is thrown: the refusal is the
-// calling thread's to absorb. The destructor waits for every started thread
-// to end. task must not throw and must outlive the object.
-class HelperThreads {
- public:
-  HelperThreads(std::size_t count, const std::function<void()>& task) noexcept;
-  ~HelperThreads();
-  HelperThreads(const HelperThreads&) = delete;
-  HelperThreads& operator=(const HelperThreads&) = delete;
+// Withdraws the offer once the calling thread has found no piece left.
+void withdrawFromHelpers(const SharedPieces* pieces) noexcept;
 
- private:
-  std::vector<std::thread> threads_;
-};
-
-// Calls work(i) once for every i in [0, count): on the calling thread alone,
-// or, with parallel, on the calling thread together with up to one helper
-// thread per further CPU, started for this call (see HelperThreads: without
-// helpers the calling thread does all of it, with the same result). An
-// exception thrown by one call does not stop the others; once all have ended,
-// the first one is rethrown here.
+// Calls work(i) once for every i in [0, count): on the calling thread, which
+// takes pieces until none is left, and on helper threads that are free to
+// take some meanwhile. It then waits only for the pieces that helpers have
+// taken, never for a helper that has not started. An exception thrown by one
+// call does not stop the others; once all have ended, the first one is
+// rethrown here.
 template <class Work>
-void forEachIndex(std::size_t count, bool parallel, const Work& work) {
-  FirstError error;
-  std::atomic<std::size_t> next{0};
-  const auto takeIndexes = [&] {
-    for (std::size_t index = next++; index < count; index = next++) {
-      try {
-        work(index);
-      } catch (...) {
-        error.capture();
-      }
-    }
+void forEachIndex(std::size_t count, const Work& work) {
+  const SharedPieces::Run run = [](const void* erased, std::size_t index) {
+    (*static_cast<const Work*>(erased))(index);
   };
-  if (parallel && count > 1) {
-    const HelperThreads helpers(std::min(count, usableCores()) - 1, std::cref(takeIndexes));
-    takeIndexes();
-  } else {
-    takeIndexes();
+  std::shared_ptr<SharedPieces> pieces;
+  try {
+    pieces = std::make_shared<SharedPieces>(count, &work, run);  // shared with helpers that join late
+  } catch (const std::bad_alloc&) {
+    SharedPieces alone(count, &work, run);  // no memory to share: the calling thread does it all
+    alone.takePieces();
+    alone.finish();
+    return;
   }
-  error.rethrowIfAny();
+  const std::size_t helpers = count > 1 ? std::min(count, usableCores()) - 1 : 0;
+  if (helpers > 0) offerToHelpers(pieces, helpers);
+  pieces->takePieces();
+  if (helpers > 0) withdrawFromHelpers(pieces.get());
+  pieces->finish();
 }
 
 }  // namespace trelvanic

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -10,45 +9,25 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/fork_count.h"
+
 namespace trelvanic {
 namespace {
 
-// How many forks lie between this process and the one in which the
-// generators were first used. A forked child starts with copies of its
-// parent's generators, state and all; comparing the count a generator was
-// seeded under with the current one makes every such copy count as unseeded,
-// so that a child never draws its parent's numbers. Shared by all threads,
-// this counter is part of the per-thread generators' state, and with them the
-// only mutable state that outlives a call.
-std::atomic<std::uint64_t> forkCount{0};
-
-void countFork() noexcept { forkCount.fetch_add(1, std::memory_order_relaxed); }
-
-// Has countFork run in the child of every later fork (the registration is
-// inherited by forked children). Done once; if registering fails for want of
-// memory, throws std::bad_alloc and tries again on the next use.
-void countForks() {
-  static const bool registered = [] {
-    if (pthread_atfork(nullptr, nullptr, countFork) != 0) throw std::bad_alloc();
-    return true;
-  }();
-  static_cast<void>(registered);
-}
-
+// A forked child starts with copies of its parent's generators, state and
+// all; a generator seeded under another fork count than the current one
+// counts as unseeded, so that a child never draws its parent's numbers.
 struct ThreadGenerator {
   std::mt19937 engine;
   bool seeded = false;
   std::uint64_t seededAfterForks = 0;
 
-  bool seededInThisProcess() const {
-    return seeded && seededAfterForks == forkCount.load(std::memory_order_relaxed);
-  }
+  bool seededInThisProcess() const { return seeded && seededAfterForks == forkCount(); }
 
   void seed(std::uint32_t value) {
-    countForks();
+    seededAfterForks = forkCount();
     engine.seed(value);
     seeded = true;
-    seededAfterForks = forkCount.load(std::memory_order_relaxed);
   }
 };
 

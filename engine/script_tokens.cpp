@@ -1,7 +1,7 @@
 #include "engine/script_tokens.h"
 
 #include <algorithm>
-#include <vector>
+#include <mutex>
 
 #include <utf8.h>
 
@@ -68,7 +68,7 @@ std::size_t charactersBack(std::string_view text, std::size_t offset, int count)
 TokenSet findTokens(std::string_view text, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   const auto scanChunk = [&](std::size_t chunk, TokenSet& found) {
-    injectFault();
+    injectFault("tokens");
     const std::size_t start = characterStart(text, chunk * chunkBytes);
     const std::size_t stop = characterStart(text, (chunk + 1) * chunkBytes);
     if (start == stop) return;
@@ -83,9 +83,13 @@ TokenSet findTokens(std::string_view text, std::size_t chunkBytes) {
     scanChunk(0, found);
     return found;
   }
-  std::vector<TokenSet> foundIn(chunkCount);
-  forEachIndex(chunkCount, true, [&](std::size_t chunk) { scanChunk(chunk, foundIn[chunk]); });
-  for (const TokenSet& chunkFound : foundIn) found |= chunkFound;
+  std::mutex foundMutex;
+  forEachIndex(chunkCount, [&](std::size_t chunk) {
+    TokenSet foundInChunk;
+    scanChunk(chunk, foundInChunk);
+    const std::lock_guard<std::mutex> lock(foundMutex);
+    found |= foundInChunk;
+  });
   return found;
 }
 

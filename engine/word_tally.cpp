@@ -1,7 +1,7 @@
 #include "engine/word_tally.h"
 
 #include <algorithm>
-#include <vector>
+#include <mutex>
 
 #include "engine/fault_injection.h"
 #include "engine/parallel.h"
@@ -9,9 +9,6 @@
 
 namespace trelvanic {
 namespace {
-
-// At most this many pieces, so that the tallies stay small however long the text.
-constexpr std::size_t kMaxPieces = 256;
 
 void addLanguages(std::uint64_t languages, std::size_t firstLanguage, WordTally& tally) {
   for (; languages != 0; languages &= languages - 1) {
@@ -53,19 +50,22 @@ WordTally& WordTally::operator+=(const WordTally& other) {
 WordTally tallyWords(std::string_view text, std::size_t pieceBytes) {
   // Word starts run from 0 to text.size(), both included.
   const std::size_t starts = text.size() + 1;
-  pieceBytes = std::max({pieceBytes, std::size_t{1}, starts / kMaxPieces + 1});
+  pieceBytes = std::max(pieceBytes, std::size_t{1});
   const auto tallyPiece = [&](std::size_t piece) {
-    injectFault();
+    injectFault("words");
     const std::size_t from = piece * pieceBytes;
     return tallyWordsStartingIn(text, from, from + std::min(pieceBytes, starts - from));
   };
   const std::size_t pieces = pieceCount(starts, pieceBytes);
   if (pieces == 1) return tallyPiece(0);
 
-  std::vector<WordTally> tallies(pieces);
-  forEachIndex(pieces, true, [&](std::size_t piece) { tallies[piece] = tallyPiece(piece); });
   WordTally total;
-  for (const WordTally& tally : tallies) total += tally;
+  std::mutex totalMutex;
+  forEachIndex(pieces, [&](std::size_t piece) {
+    const WordTally tally = tallyPiece(piece);
+    const std::lock_guard<std::mutex> lock(totalMutex);
+    total += tally;
+  });
   return total;
 }
 

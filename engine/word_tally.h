@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "engine/lexicons/lexicon_tables.h"
@@ -25,7 +24,6 @@ struct WordTally {
 
 // Tallies the text's words. A text longer than pieceBytes is tallied in
 // pieces of about that size on helper threads.
-WordTally tallyWords(std::string_view text,
-                     std::size_t pieceBytes = std::numeric_limits<std::size_t>::max());
+WordTally tallyWords(std::string_view text, std::size_t pieceBytes);
 
 }  // namespace trelvanic
