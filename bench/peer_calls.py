@@ -18,6 +18,13 @@ timed rounds every detector is called once on every text, untimed; that call
 also gives its best answer, counted in the "right" columns. All texts are
 held at once (about 0.4 GB with the 10 MB ones).
 
+The run has MALLOC_TRIM_THRESHOLD_=67108864 in its environment (the script
+re-executes itself with it when it is missing, since glibc reads it only at
+process start): glibc then keeps up to 64 MiB of freed memory at the top of
+the heap instead of handing it back to the system after a call, which can
+make pycld2 several times slower in a small process. pycld2 is measured at
+its best.
+
 A text's time per call is that of its fastest round: on a shared machine,
 other work on the same core evicts the detectors' tables from the caches,
 which slows some detectors far more than others, so slower rounds say more
@@ -55,7 +62,21 @@ CALLS = {
 }
 ROUNDS = 6
 
+# glibc returns freed memory at the top of the heap to the system once more
+# than 128 KiB of it is free (M_TRIM_THRESHOLD), which can make pycld2 several
+# times slower in a small process; pycld2 is measured at its best, with the
+# threshold at 64 MiB. glibc reads it once, at process start.
+MALLOC_TRIM_THRESHOLD = "67108864"
+
 Item = collections.namedtuple("Item", "code path text chars")
+
+
+def with_malloc_trim_threshold():
+    """Re-executes this script with MALLOC_TRIM_THRESHOLD_ set, unless it already is."""
+    if os.environ.get("MALLOC_TRIM_THRESHOLD_") != MALLOC_TRIM_THRESHOLD:
+        environment = dict(os.environ, MALLOC_TRIM_THRESHOLD_=MALLOC_TRIM_THRESHOLD)
+        sys.stdout.flush()
+        os.execve(sys.executable, [sys.executable, *sys.argv], environment)
 
 
 def idle_ticks():
@@ -222,7 +243,9 @@ def main():
 
     print(f"== peer calls: {os.cpu_count()} cores, pinned to CPU {cpu} of {allowed} allowed; "
           f"load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
-    print(f"CPython {sys.version.split()[0]}; thread CPU time; texts given as str")
+    print(f"CPython {sys.version.split()[0]}; thread CPU time; texts given as str; "
+          f"MALLOC_TRIM_THRESHOLD_={os.environ['MALLOC_TRIM_THRESHOLD_']} (glibc keeps up to 64 MiB "
+          f"of freed heap: pycld2 at its best)")
     for detector in detectors:
         print(f"  {detector.label}: {detector.origin}")
     print("ostrevik(text) with its defaults; pycld2.detect(text, bestEffort=True); rates at each text's "
@@ -254,4 +277,5 @@ def main():
 
 
 if __name__ == "__main__":
+    with_malloc_trim_threshold()
     main()

@@ -12,6 +12,11 @@
 #                                               builds trelvanic as of git revision REV into
 #                                               build/before/ and measures it beside the
 #                                               installed module in the same run
+#                                               (bench/peer_calls.py runs itself with
+#                                               MALLOC_TRIM_THRESHOLD_=67108864: pycld2 at its best)
+#   scripts/bench.sh --contention [ARGS]        only bench/contention.py, with ARGS, e.g. --quick
+#                                               or --phases idle: default against pinned calls
+#                                               with as many busy processes as usable CPUs, then idle
 #
 # pycld2 comes from bench/requirements.txt, installed into .venv here only.
 set -euo pipefail
@@ -57,6 +62,11 @@ run_peer() {
 }
 
 bash "$root/scripts/install.sh"
+if [ "${1:-}" = "--contention" ]; then
+  shift
+  echo "== $(nproc) cores; $(uptime)"
+  exec "$python" "$root/bench/contention.py" "$@"
+fi
 install_bench_requirements
 if [ "${1:-}" = "--peer" ]; then
   shift
