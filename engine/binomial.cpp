@@ -50,6 +50,13 @@ double uniformUnit(std::mt19937& generator) {
   return (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
 }
 
+// The most likely count, floor((trials + 1) p), at most trials. Bounded
+// before the conversion: at p = 1 and the largest trials the product is
+// 2^31, one past the int32_t range.
+std::int32_t modeOf(std::int32_t trials, double p) {
+  return static_cast<std::int32_t>(std::min(std::floor((trials + 1.0) * p), static_cast<double>(trials)));
+}
+
 }  // namespace
 
 BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
@@ -57,7 +64,7 @@ BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
       p_(p),
       q_(1.0 - p),
       odds_(p / (1.0 - p)),
-      mode_(std::min(trials, static_cast<std::int32_t>(std::floor((trials + 1.0) * p)))),
+      mode_(modeOf(trials, p)),
       // A certain count needs neither the expansion nor a draw.
       modeProbability_(p <= 0.0 || p >= 1.0 ? 1.0 : probability(mode_)) {}
 
