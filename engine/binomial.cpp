@@ -78,7 +78,11 @@ double BinomialDistribution::probability(std::int32_t count) const {
   constexpr double kTwoPi = 6.283185307179586;
   const double logCore = stirlingError(n) - stirlingError(x) - stirlingError(n - x) - deviance(x, n * p_) -
                          deviance(n - x, n * q_);
-  const double logSpread = std::log(kTwoPi) + std::log(x) + std::log1p(-x / n);
+  // ln(2 pi x (n - x) / n). Above n / 2, 1 - x / n loses the low digits of
+  // n - x (a relative error of 2^-31 at n = 2^31 - 1, x = n - 1), so there the
+  // exact difference is divided instead.
+  const double logRest = x > 0.5 * n ? std::log((n - x) / n) : std::log1p(-x / n);
+  const double logSpread = std::log(kTwoPi) + std::log(x) + logRest;
   return std::exp(logCore - 0.5 * logSpread);
 }
 

@@ -96,6 +96,15 @@ TEST(Binomial, LargestTrialsWithPAtAndNearItsEnds) {
       ASSERT_GE(count, c.lowest);
       ASSERT_LE(count, c.highest);
     }
+    // The counts the draws keep to carry all of the law but a negligible part.
+    double nearEnd = 0.0;
+    for (std::int64_t k = c.lowest; k <= c.highest; ++k) {
+      const double probability = distribution.probability(static_cast<std::int32_t>(k));
+      EXPECT_GE(probability, 0.0) << k;
+      EXPECT_LE(probability, 1.0) << k;
+      nearEnd += probability;
+    }
+    EXPECT_NEAR(nearEnd, 1.0, 1e-12);
     for (const std::int32_t k : {0, 1, 2, 21, kTrials / 2, kTrials - 21, kTrials - 2, kTrials - 1, kTrials}) {
       const double probability = distribution.probability(k);
       EXPECT_GE(probability, 0.0) << k;
