@@ -4,8 +4,9 @@
 #                     float-to-integer overflow (g++),
 #                     the C++ tests (CTest label cpp)
 #   tsan  build/tsan  ThreadSanitizer (g++), the C++ tests
-#   fuzz  build/fuzz  the libFuzzer target, ASan and UBSan (clang), for
-#                     $TRELVANIC_FUZZ_SECONDS seconds (default 60; CTest label fuzz)
+#   fuzz  build/fuzz  the libFuzzer target, ASan and UBSan with float-to-integer
+#                     overflow (clang), for $TRELVANIC_FUZZ_SECONDS seconds
+#                     (default 60; CTest label fuzz)
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (all three without arguments)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
