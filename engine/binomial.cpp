@@ -50,6 +50,13 @@ double uniformUnit(std::mt19937& generator) {
   return (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
 }
 
+// The most likely count, floor((trials + 1) p), at most trials. Bounded
+// before the conversion: at p = 1 and the largest trials the product is
+// 2^31, one past the int32_t range.
+std::int32_t modeOf(std::int32_t trials, double p) {
+  return static_cast<std::int32_t>(std::min(std::floor((trials + 1.0) * p), static_cast<double>(trials)));
+}
+
 }  // namespace
 
 BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
@@ -57,7 +64,7 @@ BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
       p_(p),
       q_(1.0 - p),
       odds_(p / (1.0 - p)),
-      mode_(std::min(trials, static_cast<std::int32_t>(std::floor((trials + 1.0) * p)))),
+      mode_(modeOf(trials, p)),
       // A certain count needs neither the expansion nor a draw.
       modeProbability_(p <= 0.0 || p >= 1.0 ? 1.0 : probability(mode_)) {}
 
@@ -71,7 +78,11 @@ double BinomialDistribution::probability(std::int32_t count) const {
   constexpr double kTwoPi = 6.283185307179586;
   const double logCore = stirlingError(n) - stirlingError(x) - stirlingError(n - x) - deviance(x, n * p_) -
                          deviance(n - x, n * q_);
-  const double logSpread = std::log(kTwoPi) + std::log(x) + std::log1p(-x / n);
+  // ln(2 pi x (n - x) / n). Above n / 2, 1 - x / n loses the low digits of
+  // n - x (a relative error of 2^-31 at n = 2^31 - 1, x = n - 1), so there the
+  // exact difference is divided instead.
+  const double logRest = x > 0.5 * n ? std::log((n - x) / n) : std::log1p(-x / n);
+  const double logSpread = std::log(kTwoPi) + std::log(x) + logRest;
   return std::exp(logCore - 0.5 * logSpread);
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the C++ tests under sanitizers, each build in a directory of its own:
-#   asan  build/asan  AddressSanitizer and UndefinedBehaviorSanitizer (g++),
+#   asan  build/asan  AddressSanitizer and UndefinedBehaviorSanitizer, with
+#                     float-to-integer overflow (g++),
 #                     the C++ tests (CTest label cpp)
 #   tsan  build/tsan  ThreadSanitizer (g++), the C++ tests
-#   fuzz  build/fuzz  the libFuzzer target, ASan and UBSan (clang), for
-#                     $TRELVANIC_FUZZ_SECONDS seconds (default 60; CTest label fuzz)
+#   fuzz  build/fuzz  the libFuzzer target, ASan and UBSan with float-to-integer
+#                     overflow (clang), for $TRELVANIC_FUZZ_SECONDS seconds
+#                     (default 60; CTest label fuzz)
 # Usage: scripts/sanitize.sh [asan] [tsan] [fuzz]   (all three without arguments)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,7 +32,7 @@ for build in "${builds[@]}"; do
     asan)
       ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1" \
       UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        cpp_tests asan "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
+        cpp_tests asan "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
       ;;
     tsan)
       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \

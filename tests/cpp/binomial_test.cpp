@@ -1,5 +1,7 @@
 // The binomial sampler against the exact law.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -63,6 +65,54 @@ TEST(Binomial, CertainAndEdgeCasesNeedNoLuck) {
     const std::int32_t large = BinomialDistribution(2'147'483'647, 0.5)(generator);
     EXPECT_NEAR(large, 1'073'741'823.5, 5 * 23'170.5);  // within five standard deviations
   }
+}
+
+// At the largest number of trials, with p at either end and next to it:
+// (trials + 1) p, the count the walk starts from, reaches 2^31 at p = 1.
+TEST(Binomial, LargestTrialsWithPAtAndNearItsEnds) {
+  constexpr std::int32_t kTrials = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    double p;
+    // Where the draws lie: a certain count, or, near an end, at most 20 away
+    // from it. The count of misses (or hits) there has mean at most 1, and
+    // exceeds 20 with chance below 1e-19.
+    std::int32_t lowest;
+    std::int32_t highest;
+  };
+  const Case cases[] = {
+      {0.0, 0, 0},
+      {1.0, kTrials, kTrials},
+      {std::nextafter(0.0, 1.0), 0, 20},
+      {std::nextafter(1.0, 0.0), kTrials - 20, kTrials},
+      {std::ldexp(1.0, -31), 0, 20},
+      {1.0 - std::ldexp(1.0, -31), kTrials - 20, kTrials},
+  };
+  std::mt19937 generator(31);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "p = " << std::hexfloat << c.p);
+    const BinomialDistribution distribution(kTrials, c.p);
+    for (int draw = 0; draw < 1000; ++draw) {
+      const std::int32_t count = distribution(generator);
+      ASSERT_GE(count, c.lowest);
+      ASSERT_LE(count, c.highest);
+    }
+    // The counts the draws keep to carry all of the law but a negligible part.
+    double nearEnd = 0.0;
+    for (std::int64_t k = c.lowest; k <= c.highest; ++k) {
+      const double probability = distribution.probability(static_cast<std::int32_t>(k));
+      EXPECT_GE(probability, 0.0) << k;
+      EXPECT_LE(probability, 1.0) << k;
+      nearEnd += probability;
+    }
+    EXPECT_NEAR(nearEnd, 1.0, 1e-12);
+    for (const std::int32_t k : {0, 1, 2, 21, kTrials / 2, kTrials - 21, kTrials - 2, kTrials - 1, kTrials}) {
+      const double probability = distribution.probability(k);
+      EXPECT_GE(probability, 0.0) << k;
+      EXPECT_LE(probability, 1.0) << k;
+    }
+  }
+  EXPECT_EQ(BinomialDistribution(kTrials, 0.0).probability(0), 1.0);
+  EXPECT_EQ(BinomialDistribution(kTrials, 1.0).probability(kTrials), 1.0);
 }
 
 }  // namespace

@@ -57,9 +57,13 @@ TEST(PathChoice, ScriptHitsFollowTheirLaw) {
       EXPECT_GE(observed[0], 399'000);
     }
   }
+  // None or all of the characters in the ranges, up to the longest text.
+  constexpr std::size_t kLongest = 2'147'483'647;
   for (int draw = 0; draw < 1000; ++draw) {
     EXPECT_EQ(drawScriptHits({60, 0}, generator), 0);
     EXPECT_EQ(drawScriptHits({60, 60}, generator), kMinTextLength);
+    EXPECT_EQ(drawScriptHits({kLongest, 0}, generator), 0);
+    EXPECT_EQ(drawScriptHits({kLongest, kLongest}, generator), kMinTextLength);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,9 +123,35 @@ TEST(WordPath, SampleCountIsTheTruncatedFloatProductAndAtLeastFifty) {
       {kMax, 0.5f, 1 << 30},  // the float product rounds kMax up to 2^31
       {kMax, 1.0f, kMax},     // 2^31 saturates
       {kMax, std::nextafter(1.0f, 0.0f), 2147483520},
+      {2147483584, 1.0f, kMax},        // the fewest words that round to 2^31 (a tie, to even)
+      {2147483583, 1.0f, 2147483520},  // the most that round down
+      {kMax, std::numeric_limits<float>::denorm_min(), 50},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sampleCountFor(c.words, c.ratio), c.draws) << c.words << " words at " << c.ratio;
+  }
+}
+
+// The largest samples, drawn for 2^31 - 1 words: a language holding every
+// word hits on every draw and scores exactly 100, one holding none scores 0,
+// and one holding all words but one misses about sampleCount / words <= 1
+// times (more than 20 with chance below 1e-19).
+TEST(WordPath, LargestSamplesScoreEveryWordHeldAt100) {
+  constexpr std::int32_t kWords = std::numeric_limits<std::int32_t>::max();
+  std::mt19937 generator(2147483647);
+  for (const float ratio : {1.0f, std::nextafter(1.0f, 0.0f), 0.5f}) {
+    const std::int32_t sampleCount = sampleCountFor(kWords, ratio);
+    SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", " << sampleCount << " draws");
+    WordHits hits(sampleCount, kWords);
+    for (int call = 0; call < 100; ++call) {
+      const std::int32_t every = hits.draw(kWords, generator);
+      ASSERT_EQ(every, sampleCount);
+      ASSERT_EQ(100.0 * every / static_cast<double>(sampleCount), 100.0);
+      ASSERT_EQ(hits.draw(0, generator), 0);
+      const std::int32_t allButOne = hits.draw(kWords - 1, generator);
+      ASSERT_GE(allButOne, sampleCount - 20);
+      ASSERT_LE(allButOne, sampleCount);
+    }
   }
 }
 
