@@ -26,24 +26,30 @@ using lexicons::kLanguageCount;
 using lexicons::kLanguages;
 using lexicons::LexiconKind;
 
-// The size of the pieces of text that a step shares out among helper threads.
-struct PieceBytes {
-  std::size_t automatic;  // a text no longer than this stays on the calling thread
-  std::size_t forced;     // with parallel counting forced: as small as practical
+// How a step shares out a text among helper threads: a text shorter than
+// parallelFrom bytes stays on the calling thread, where helpers would cost
+// more than they gain (measured by bench/step_benchmark.cpp on an idle
+// machine, see bench/README.md); a longer one goes in pieces of pieceBytes,
+// small enough that the calling thread, once it finds no piece left, waits
+// only briefly for the pieces that helpers are still working on.
+struct StepPieces {
+  std::size_t parallelFrom;
+  std::size_t pieceBytes;
+  std::size_t forcedPieceBytes;  // with parallel counting forced: as small as practical
 
-  std::size_t under(Counting counting) const {
+  std::size_t pieceBytesFor(std::size_t textBytes, Counting counting) const {
     switch (counting) {
       case Counting::serial: return std::numeric_limits<std::size_t>::max();
-      case Counting::parallel: return forced;
+      case Counting::parallel: return forcedPieceBytes;
       case Counting::automatic: break;
     }
-    return automatic;
+    return textBytes < parallelFrom ? std::numeric_limits<std::size_t>::max() : pieceBytes;
   }
 };
 
-constexpr PieceBytes kValidationPiece{std::size_t{1} << 17, 16};
-constexpr PieceBytes kScanPiece{std::size_t{1} << 15, 64};
-constexpr PieceBytes kWordPiece{std::size_t{1} << 16, 16};
+constexpr StepPieces kValidation{std::size_t{256} << 10, std::size_t{16} << 10, 16};
+constexpr StepPieces kTokenScan{std::size_t{256} << 10, std::size_t{16} << 10, 64};
+constexpr StepPieces kWordTally{std::size_t{128} << 10, std::size_t{16} << 10, 16};
 
 void checkSampleRatio(float sampleRatio) {
   const double ratio = sampleRatio;
@@ -119,7 +125,7 @@ languageScores rank(const Path& path, const std::array<double, kLanguageCount>& 
 
 std::array<double, kLanguageCount> scoreScriptPath(std::string_view text, const Path& path,
                                                    Counting counting) {
-  const auto hitCounts = countScriptTokens(findTokens(text, kScanPiece.under(counting)));
+  const auto hitCounts = countScriptTokens(findTokens(text, kTokenScan.pieceBytesFor(text.size(), counting)));
   std::array<double, kLanguageCount> scores{};
   for (std::size_t i = 0; i < path.size; ++i) {
     const std::size_t language = path.languages[i];
@@ -131,7 +137,7 @@ std::array<double, kLanguageCount> scoreScriptPath(std::string_view text, const 
 
 std::array<double, kLanguageCount> scoreWordPath(std::string_view text, float sampleRatio,
                                                  const Path& path, Counting counting, std::mt19937& generator) {
-  const WordTally tally = tallyWords(text, kWordPiece.under(counting));
+  const WordTally tally = tallyWords(text, kWordTally.pieceBytesFor(text.size(), counting));
   const std::int32_t wordCount = checkedCount(static_cast<std::size_t>(tally.words), "words");
   const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
 
@@ -149,7 +155,7 @@ std::array<double, kLanguageCount> scoreWordPath(std::string_view text, float sa
 languageScores detect(std::string_view text, bool allLanguages, std::int32_t maxResults,
                       float sampleRatio, Counting counting) {
   checkSampleRatio(sampleRatio);
-  const CodePointCounts codePoints = countCodePoints(text, kValidationPiece.under(counting));
+  const CodePointCounts codePoints = countCodePoints(text, kValidation.pieceBytesFor(text.size(), counting));
   checkLength(codePoints.total);
   // Every call past the checks draws, on the script test or on the word path,
   // so the thread's generator is seeded (or fails to be) here, whether or not
