@@ -1,0 +1,114 @@
+"""The helper threads that count long texts: which threads a process has and
+when, and exits and forks while they wait for work. Each runs in an
+interpreter of its own, so that an abort or a hang fails the test instead of
+the suite."""
+
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+from shared import ENGLISH_TEXT, MAKE_LONG_TEXTS
+
+THREADS = """
+    import json, os, sys
+
+    def threads():
+        return len(os.listdir("/proc/self/task"))
+
+    counts = {{"start": threads()}}
+    import trelvanic
+    counts["imported"] = threads()
+    trelvanic.ostrevik({short!r})
+    counts["short call"] = threads()
+    for _ in range(20):
+        for text in {long_texts}:
+            trelvanic.ostrevik(text)
+    counts["long calls"] = threads()
+    reading, writing = os.pipe()
+    child = os.fork()
+    if child == 0:
+        forked = {{"forked": threads()}}
+        for text in {long_texts}:
+            trelvanic.ostrevik(text)
+        forked["child's long calls"] = threads()
+        os.write(writing, json.dumps(forked).encode())
+        os._exit(0)
+    os.close(writing)
+    counts.update(json.loads(os.read(reading, 1 << 16)))
+    os.waitpid(child, 0)
+    print(json.dumps(counts), file=sys.stderr)
+"""
+
+
+def test_helpers_start_at_the_first_long_call_and_are_reused(run_python):
+    _, counts = run_python(THREADS.format(short=ENGLISH_TEXT, long_texts=MAKE_LONG_TEXTS))
+    start, helpers = counts["start"], len(os.sched_getaffinity(0)) - 1
+    # Neither the import nor a short call starts a thread.
+    assert counts["imported"] == counts["short call"] == start
+    # Long calls start at most one helper per further usable CPU, once.
+    assert start + min(helpers, 1) <= counts["long calls"] <= start + helpers
+    # A forked child has none of its parent's helpers, and starts its own.
+    assert counts["forked"] == 1
+    assert 1 + min(helpers, 1) <= counts["child's long calls"] <= 1 + helpers
+
+
+# Ends the process while the helpers wait for work, in the ways a program
+# ends: returning from the script, os._exit, and exit() from a thread other
+# than the main one while the main thread still runs.
+ENDINGS = {
+    "interpreter exit": "",
+    "os._exit": "os._exit(3)",
+    "exit from another thread": """
+        import ctypes, threading, time
+        threading.Thread(target=lambda: ctypes.CDLL(None).exit(4)).start()
+        while True:
+            time.sleep(1)
+    """,
+}
+
+
+@pytest.mark.parametrize("ending, status", [("interpreter exit", 0), ("os._exit", 3), ("exit from another thread", 4)])
+def test_process_ends_while_helpers_wait(ending, status):
+    script = "import os, trelvanic\nfor text in {}:\n    trelvanic.ostrevik(text)\n{}\n".format(
+        MAKE_LONG_TEXTS, textwrap.dedent(ENDINGS[ending]))
+    completed = subprocess.run([sys.executable, "-c", script], stderr=subprocess.PIPE, universal_newlines=True,
+                               timeout=120)
+    assert (completed.returncode, completed.stderr) == (status, "")
+
+
+# Forks between another thread's long calls, while helpers may still be
+# waking from that call or going back to wait: each child counts long texts
+# with helpers of its own and ends.
+FORKS = """
+    import json, os, sys, threading
+    import trelvanic
+    long_texts = {long_texts}
+    expected = [trelvanic.ostrevik(text, True, -1) for text in long_texts]
+    stop = False
+
+    def calls():
+        while not stop:
+            for text in long_texts:
+                trelvanic.ostrevik(text)
+
+    thread = threading.Thread(target=calls)
+    thread.start()
+    statuses = []
+    for _ in range(40):
+        child = os.fork()
+        if child == 0:
+            same = [trelvanic.ostrevik(text, True, -1) for text in long_texts] == expected
+            os._exit(0 if same else 1)
+        statuses.append(os.waitpid(child, 0)[1])
+    stop = True
+    thread.join()
+    print(json.dumps(statuses), file=sys.stderr)
+"""
+
+
+def test_children_forked_during_another_threads_calls_work(run_python):
+    _, statuses = run_python(FORKS.format(long_texts=MAKE_LONG_TEXTS))
+    assert statuses == [0] * 40
