@@ -1,7 +1,7 @@
 // Helpers that the C++ tests, the fuzz target and the benchmarks share:
-// catalogue look-ups, texts, splitting at blanks, the row limit and what
-// well-formed rows are, a plain search for the script tokens, capturing what
-// a call prints and throws, and goodness-of-fit checks for random counts.
+// catalogue look-ups, texts, splitting at blanks, what well-formed rows are,
+// a plain search for the script tokens, capturing what a call prints and
+// throws, and goodness-of-fit checks for random counts.
 // None of it is linked into the module; it needs no test framework.
 #pragma once
 
@@ -66,14 +66,11 @@ std::vector<std::string> namesOf(const languageScores& rows);
 // "name=score name=score ...", for messages.
 std::string describeRows(const languageScores& rows);
 
-// How many rows a call returns at most on a path of pathSize languages:
-// maxResults, or all of them when it is negative.
-std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize);
-
 // What is wrong with the rows of a call, or "" when nothing is: every name a
 // language's, once, and of one path; each score above 0 and at most 100;
 // best first, equal scores in code order; without allLanguages only the
-// always-built languages; no more rows than the row limit of the path.
+// always-built languages; no more rows than the row limit of the path
+// (reference::rowLimit).
 std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t maxResults);
 
 // ---- Stop words, the plain way
