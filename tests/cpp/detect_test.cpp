@@ -127,9 +127,7 @@ TEST(Decoding, LongTextsReportTheSameErrorsAtAndAroundTheirPieceBoundaries) {
 }
 
 TEST(TextLength, FiftyCodePointsAreNeededWhateverTheirBytes) {
-  // ASCII, Cyrillic, the euro sign, an emoji and a CJK Extension B
-  // ideograph (inside the script ranges): one to four bytes each.
-  for (const char* character : {"a", "\xD0\xB6", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x80"}) {
+  for (const std::string_view character : test::kCharactersOfEachLength) {
     SCOPED_TRACE(character);
     for (const bool allLanguages : {false, true}) {
       expectRefused(capture([&] { return ostrevik(repeated(character, 49), allLanguages, 3, 0.25f); }),

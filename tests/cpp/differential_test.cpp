@@ -218,8 +218,8 @@ TEST(DifferentialTest, ScriptTestMatchesTheReferenceAtEveryRangeBound) {
   // stop word "the", for the characters on both sides of every bound. Inside
   // the ranges the script test hits on some of its 50 draws (it misses on
   // all of them with chance 0.2^50) and the script path is taken; outside
-  // them the word path, where "the" gives the same languages rows (each
-  // misses on all of its draws with chance 2^-50).
+  // them the word path, on which the languages that hold "the" get rows
+  // (each misses on all of its draws with chance 2^-50).
   for (const auto& [first, last] : reference::kScriptRanges) {
     const char32_t sides[] = {first - 1, first, last, last + 1};
     for (const char32_t codePoint : sides) {
@@ -245,8 +245,9 @@ TEST(DifferentialTest, WordPathScoresAreFractionsOfTheReferenceSampleCount) {
   // no list: each of the three languages hits on some of its draws and misses
   // on others (it hits or misses on all with chance 2^-49 at most), so its
   // score, 100 times its hits over the sample count, is a fraction of no
-  // other count than the reference's. Most of these word counts and ratios
-  // give a count in single precision one more than in double precision.
+  // other count than the reference's. In the first four cases the product
+  // of the word count and the ratio truncates to one more in single
+  // precision than in double precision; the last two draw the least, 50.
   const struct {
     int pairs;
     float ratio;
@@ -283,10 +284,8 @@ std::vector<CheckCase> checkCases() {
       {"negative ratio", fifty, -0.25f},
       {"ratio not a number", fifty, std::nanf("")},
   };
-  // ASCII, Cyrillic, the euro sign, an emoji and a CJK Extension B ideograph
-  // (inside the script ranges): one to four bytes each.
-  for (const char* character : {"a", "\xD0\xB6", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x80"}) {
-    const std::string bytes = std::to_string(std::string(character).size()) + "-byte characters";
+  for (const std::string_view character : test::kCharactersOfEachLength) {
+    const std::string bytes = std::to_string(character.size()) + "-byte characters";
     cases.push_back({"49 " + bytes, repeated(character, 49), 0.25f});
     cases.push_back({"50 " + bytes, repeated(character, 50), 0.25f, false});
   }

@@ -18,7 +18,10 @@
 // script path has no random step once taken, so its rows are compared with
 // rows computed the plain way (a substring search for every token); on the
 // word path each row's hits are checked against the words that the text
-// holds. The token scan and the word lookup are also compared with
+// holds and the sample count. The least length, the script ranges, the
+// sample count and the row limit are the reference engine's
+// (tests/support/reference_rules.h), the messages those of the tables in
+// tests/support. The token scan and the word lookup are also compared with
 // their plain versions on every input.
 #include <algorithm>
 #include <array>
@@ -60,12 +63,12 @@ using trelvanic::languageScores;
 using trelvanic::lexicons::kLanguageCount;
 using trelvanic::lexicons::kLanguages;
 using trelvanic::lexicons::LexiconKind;
-using trelvanic::test::describeRows;
-using trelvanic::test::heldPositions;
-using trelvanic::test::languagesHolding;
 using trelvanic::reference::kMinTextLength;
 using trelvanic::reference::rowLimit;
+using trelvanic::test::describeRows;
+using trelvanic::test::heldPositions;
 using trelvanic::test::languageIndexNamed;
+using trelvanic::test::languagesHolding;
 using trelvanic::test::Utf8Error;
 using Languages = trelvanic::test::LanguageBits;
 

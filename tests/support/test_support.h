@@ -44,6 +44,12 @@ std::string blankJoined(std::string_view word, int times);
 
 std::string utf8Of(char32_t codePoint);
 
+// Characters of one to four bytes: ASCII, Cyrillic, the euro sign, an emoji
+// and a CJK Extension B ideograph (the last inside the script ranges). None
+// is a stop word or a token, alone or repeated.
+inline constexpr std::string_view kCharactersOfEachLength[] = {"a", "\xD0\xB6", "\xE2\x82\xAC",
+                                                               "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x80"};
+
 // U+20000: inside the script ranges, in no token list.
 inline const std::string kScriptFiller = "\xF0\xA0\x80\x80";
 
