@@ -2,18 +2,19 @@
 // the serial decoding's wherever the cuts fall, bad bytes or not.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
-#include <iterator>
 
 #include <gtest/gtest.h>
 #include <utf8.h>
 
 #include "engine/code_points.h"
-#include "engine/script_ranges.h"
+#include "tests/support/invalid_utf8.h"
+#include "tests/support/reference_rules.h"
 
 namespace trelvanic {
 namespace {
@@ -69,7 +70,8 @@ Counted countIn(const std::string& text, std::size_t pieceBytes) {
   });
 }
 
-// What utfcpp's own decoding of the whole text does.
+// What utfcpp's own decoding of the whole text does, with the code points in
+// the script ranges as the reference engine tells them.
 Counted decodedByUtfcpp(const std::string& text) {
   return counted([&] {
     std::vector<std::uint32_t> codePoints;
@@ -77,7 +79,7 @@ Counted decodedByUtfcpp(const std::string& text) {
     Counted result;
     result.count = codePoints.size();
     for (const std::uint32_t codePoint : codePoints) {
-      result.inScriptRanges += inScriptRanges(static_cast<std::int32_t>(codePoint));
+      result.inScriptRanges += reference::inScriptRanges(codePoint);
     }
     return result;
   });
@@ -119,24 +121,15 @@ TEST(CodePoints, DecodingMatchesUtfcppOnEveryBoundaryByte) {
 }
 
 TEST(CodePoints, SmallPiecesGiveTheSerialOutcomeWhereverTheBytesSit) {
-  // Each insert goes in at every byte offset of a text of mixed characters,
-  // inside characters too, and the text is cut every 4 to 11 bytes: cuts fall
-  // before, inside and after every sequence.
-  const std::string inserts[] = {
-      "",                  // nothing: the mixed text alone
-      "\xD0\xB6",          // a whole character
-      "\x80",              // stray continuation byte
-      "\xBF\xBF\xBF\xBF",  // four of them
-      "\xFF",              // bad lead byte
-      "\xF8\x88\x80\x80",  // five-byte lead
-      "\xE2\x82",          // truncated three-byte sequence
-      "\xF0\x9F\x98",      // truncated four-byte sequence
-      "\xC0\xAF",          // overlong
-      "\xF0\x80\x80\xAF",  // overlong four-byte
-      "\xED\xA0\x80",      // surrogate
-      "\xF4\x90\x80\x80",  // above U+10FFFF
-      "\xC0\xAF" "b" "\xED\xA0\x80",  // two faults: the first one counts
+  // Each insert (the invalid sequences of test::kInvalidUtf8, a whole
+  // character, nothing) goes in at every byte offset of a text of mixed
+  // characters, inside characters too, and the text is cut every 4 to 11
+  // bytes: cuts fall before, inside and after every sequence.
+  std::vector<std::string> inserts = {
+      "",          // nothing: the mixed text alone
+      "\xD0\xB6",  // a whole character
   };
+  for (const test::InvalidUtf8& c : test::kInvalidUtf8) inserts.emplace_back(c.bytes);
   const std::string base = kMixed + kMixed + kMixed;
   for (const std::string& insert : inserts) {
     for (std::size_t at = 0; at <= base.size(); ++at) {

@@ -7,15 +7,17 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <utf8.h>
 
 #include "engine/detect.h"
 #include "engine/ostrevik.h"
 #include "engine/text_limits.h"
+#include "tests/support/invalid_utf8.h"
+#include "tests/support/refusals.h"
 #include "tests/support/test_support.h"
 
 namespace trelvanic {
@@ -24,23 +26,39 @@ namespace {
 using test::blankJoined;
 using test::capture;
 using test::fullScores;
+using test::InvalidUtf8;
+using test::kInvalidUtf8;
+using test::kLengthRefusal;
+using test::kRatioRefusal;
 using test::namesOf;
 using test::Outcome;
+using test::Refusal;
 using test::repeated;
-
-const std::string kRatioLine = "Error: The sampleRatio must be between 0.0 and 1.0\n";
-const std::string kRatioMessage = "Error: The sampleRatio must be between 0.0 and 1.0.\n";
-const std::string kLengthLine = "Error: The input string must be longer than 50 characters.\n";
-const std::string kLengthMessage = "Error: The input string length must be longer than:50";
 
 // Every word is a stop word of nb, nl and tr only, so the word path scores
 // exactly these three 100 whatever the draws.
 const std::string kHeleText = blankJoined("hele", 12);
 
-void expectThrown(const Outcome& outcome, const std::type_info& type, const std::string& message) {
+void expectThrown(const Outcome& outcome, const std::type_info& type, std::string_view message) {
   ASSERT_NE(outcome.thrown, nullptr) << "nothing thrown";
   EXPECT_EQ(outcome.thrownName(), type.name());
   EXPECT_EQ(outcome.message, message);
+}
+
+void expectRefused(const Outcome& outcome, const Refusal& refusal) {
+  expectThrown(outcome, typeid(std::runtime_error), refusal.message);
+  EXPECT_EQ(outcome.printed, refusal.printed);
+}
+
+void expectDecodingError(const Outcome& outcome, const InvalidUtf8& c) {
+  expectThrown(outcome, test::thrownType(c.error), test::messageOf(c.error));
+  EXPECT_EQ(outcome.printed, "");
+}
+
+// A text of valid ASCII around the case's bytes, ending with them if they are
+// cut short.
+std::string around(const InvalidUtf8& c, std::size_t before, std::size_t after) {
+  return std::string(before, 'a') + std::string(c.bytes) + (c.truncated ? "" : std::string(after, 'b'));
 }
 
 TEST(ArgumentChecks, RatioFromZeroToOneIsAccepted) {
@@ -62,67 +80,31 @@ TEST(ArgumentChecks, RatioOutsideZeroToOneIsRefused) {
                            -std::numeric_limits<float>::infinity()};
   for (const float ratio : refused) {
     SCOPED_TRACE(ratio);
-    const Outcome outcome = capture([&] { return ostrevik(kHeleText, true, 3, ratio); });
-    expectThrown(outcome, typeid(std::runtime_error), kRatioMessage);
-    EXPECT_EQ(outcome.printed, kRatioLine);
+    expectRefused(capture([&] { return ostrevik(kHeleText, true, 3, ratio); }), kRatioRefusal);
   }
 }
 
 TEST(ArgumentChecks, ChecksRunInOrderRatioDecodingLength) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case {
-    const char* name;
-    std::string text;
-    float ratio;
-    const std::type_info& thrown;
-    std::string message;
-    std::string printed;
-  };
-  const Case cases[] = {
-      {"bad ratio, short text", "short", 2.0f, typeid(std::runtime_error), kRatioMessage, kRatioLine},
-      {"bad ratio, invalid UTF-8", repeated("a", 60) + "\xFF", nan, typeid(std::runtime_error), kRatioMessage,
-       kRatioLine},
-      {"bad ratio, short invalid UTF-8", "\xC0\xAF", -1.0f, typeid(std::runtime_error), kRatioMessage, kRatioLine},
-      {"invalid UTF-8, short text", "ab\xFF", 0.25f, typeid(utf8::invalid_utf8), "Invalid UTF-8", ""},
-      {"truncated, short text", "ab\xE4\xB8", 0.25f, typeid(utf8::not_enough_room), "Not enough space", ""},
-  };
-  for (const Case& c : cases) {
+  const float refusedRatios[] = {2.0f, std::numeric_limits<float>::quiet_NaN(), -1.0f};
+  expectRefused(capture([&] { return ostrevik("short", true, 3, 2.0f); }), kRatioRefusal);
+  for (const InvalidUtf8& c : kInvalidUtf8) {
     SCOPED_TRACE(c.name);
-    const Outcome outcome = capture([&] { return ostrevik(c.text, true, 3, c.ratio); });
-    expectThrown(outcome, c.thrown, c.message);
-    EXPECT_EQ(outcome.printed, c.printed);
+    // The ratio before the decoding, in a long text or a short one.
+    for (const std::string& text : {around(c, 60, 60), std::string(c.bytes), around(c, 2, 0)}) {
+      for (const float ratio : refusedRatios) {
+        expectRefused(capture([&] { return ostrevik(text, true, 3, ratio); }), kRatioRefusal);
+      }
+    }
+    // The decoding before the length.
+    expectDecodingError(capture([&] { return ostrevik(around(c, 2, 0), true, 3, 0.25f); }), c);
   }
 }
 
-struct DecodingError {
-  const char* name;
-  std::string bytes;  // put in the middle of a valid text unless at the end
-  bool atEnd;
-  const std::type_info& thrown;
-  const char* message;
-};
-
-const DecodingError kDecodingErrors[] = {
-    {"truncated two-byte sequence", "\xD0", true, typeid(utf8::not_enough_room), "Not enough space"},
-    {"truncated four-byte sequence", "\xF0\x9F\x98", true, typeid(utf8::not_enough_room), "Not enough space"},
-    {"overlong slash", "\xC0\xAF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-    {"overlong three-byte", "\xE0\x80\xAF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-    {"stray continuation byte", "\x80", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-    {"bad lead byte", "\xFF", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-    {"lead byte without continuation", "\xE4\x41\x41", false, typeid(utf8::invalid_utf8), "Invalid UTF-8"},
-    {"surrogate", "\xED\xA0\x80", false, typeid(utf8::invalid_code_point), "Invalid code point"},
-    {"above U+10FFFF", "\xF4\x90\x80\x80", false, typeid(utf8::invalid_code_point), "Invalid code point"},
-};
-
 TEST(Decoding, InvalidUtf8IsReportedByUtfcppsExceptions) {
-  const std::string valid = repeated("a", 60);
-  for (const DecodingError& c : kDecodingErrors) {
+  for (const InvalidUtf8& c : kInvalidUtf8) {
     SCOPED_TRACE(c.name);
-    const std::string text = c.atEnd ? valid + c.bytes : valid + c.bytes + valid;
     for (const bool allLanguages : {false, true}) {
-      const Outcome outcome = capture([&] { return ostrevik(text, allLanguages, 3, 0.25f); });
-      expectThrown(outcome, c.thrown, c.message);
-      EXPECT_EQ(outcome.printed, "");
+      expectDecodingError(capture([&] { return ostrevik(around(c, 60, 60), allLanguages, 3, 0.25f); }), c);
     }
   }
 }
@@ -134,26 +116,22 @@ TEST(Decoding, LongTextsReportTheSameErrorsAtAndAroundTheirPieceBoundaries) {
   // bytes across the later cuts.
   constexpr std::size_t kCut = std::size_t{1} << 17;
   const std::string mixed = repeated("a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80", 30'000);
-  for (const DecodingError& c : kDecodingErrors) {
+  for (const InvalidUtf8& c : kInvalidUtf8) {
     SCOPED_TRACE(c.name);
     for (std::size_t start = kCut - 4; start <= kCut + 4; ++start) {
       SCOPED_TRACE(start);
-      const std::string text = std::string(start, 'a') + c.bytes + (c.atEnd ? "" : mixed);
-      const Outcome outcome = capture([&] { return ostrevik(text, true, 3, 0.25f); });
-      expectThrown(outcome, c.thrown, c.message);
+      const std::string text = std::string(start, 'a') + std::string(c.bytes) + (c.truncated ? "" : mixed);
+      expectDecodingError(capture([&] { return ostrevik(text, true, 3, 0.25f); }), c);
     }
   }
 }
 
 TEST(TextLength, FiftyCodePointsAreNeededWhateverTheirBytes) {
-  // ASCII, Cyrillic, the euro sign, an emoji and a CJK Extension B
-  // ideograph (inside the script ranges): one to four bytes each.
-  for (const char* character : {"a", "\xD0\xB6", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x80"}) {
+  for (const std::string_view character : test::kCharactersOfEachLength) {
     SCOPED_TRACE(character);
     for (const bool allLanguages : {false, true}) {
-      const Outcome refused = capture([&] { return ostrevik(repeated(character, 49), allLanguages, 3, 0.25f); });
-      expectThrown(refused, typeid(std::runtime_error), kLengthMessage);
-      EXPECT_EQ(refused.printed, kLengthLine);
+      expectRefused(capture([&] { return ostrevik(repeated(character, 49), allLanguages, 3, 0.25f); }),
+                    kLengthRefusal);
 
       const Outcome accepted = capture([&] { return ostrevik(repeated(character, 50), allLanguages, 3, 0.25f); });
       EXPECT_EQ(accepted.thrown, nullptr) << accepted.message;
@@ -173,7 +151,7 @@ TEST(TextLength, CountsAboveInt32AreRefused) {
       checkedCount(count, "characters");
       ADD_FAILURE() << "no exception";
     } catch (const std::length_error& error) {
-      EXPECT_EQ(std::string(error.what()), "The input string has more than 2147483647 characters.");
+      EXPECT_EQ(std::string(error.what()), test::countLimitMessage("characters"));
     }
   }
 }

@@ -1,14 +1,20 @@
 // The product engine against the reference engine
-// (tests/support/reference_engine.h), which rebuilds every lexicon per call
-// and searches the text once per token. The script path has no random step
-// once it is taken, so there every counting mode of the product must give the
-// reference's rows. (The path choice and the word path's scores are random;
-// their laws are tested in path_choice_test.cpp and word_path_law_test.cpp.)
+// (tests/support/reference_engine.h), which rebuilds every lexicon per call,
+// searches the text once per token and states every rule of the call in its
+// own plain code. The script path has no random step once it is taken, so
+// there every counting mode of the product must give the reference's rows.
+// The path choice and the word path's scores are random (their laws are
+// tested in path_choice_test.cpp and word_path_law_test.cpp); what they must
+// share with the reference is compared where it is certain or all but
+// certain: the path taken at every bound of the script ranges, the sample
+// count that the word path's scores are fractions of, the row limit, and
+// the checks of the arguments.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +25,9 @@
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
+#include "tests/support/invalid_utf8.h"
 #include "tests/support/reference_engine.h"
+#include "tests/support/reference_rules.h"
 #include "tests/support/test_support.h"
 
 namespace trelvanic {
@@ -27,6 +35,7 @@ namespace {
 
 using lexicons::kLanguages;
 using lexicons::LexiconKind;
+using test::blankJoined;
 using test::capture;
 using test::listing;
 using test::Outcome;
@@ -44,10 +53,17 @@ std::string everyNth(std::string_view code, std::size_t step, std::string_view s
   return text;
 }
 
-bool onScriptPath(const languageScores& rows) {
-  return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const languageScore& row) {
+bool allScriptRows(const languageScores& rows) {
+  return std::all_of(rows.begin(), rows.end(), [](const languageScore& row) {
     return kLanguages[test::languageIndexNamed(row.first)].kind == LexiconKind::scriptTokens;
   });
+}
+
+bool onScriptPath(const languageScores& rows) { return !rows.empty() && allScriptRows(rows); }
+
+std::set<std::string> nameSet(const languageScores& rows) {
+  const std::vector<std::string> names = test::namesOf(rows);
+  return {names.begin(), names.end()};
 }
 
 // Tokens of all nine lists, some whole and some cut after their first
@@ -182,37 +198,122 @@ TEST(DifferentialTest, ScriptPathRowLimitMatchesTheReference) {
   }
 }
 
-TEST(DifferentialTest, FailuresMatchTheReference) {
-  const std::string fifty(50, 'a');
+TEST(DifferentialTest, WordPathRowLimitMatchesTheReference) {
+  // "a" is a stop word of 21 always-built languages and of no further one:
+  // each of them scores 100 whatever the draws.
+  const std::string text = blankJoined("a", 30);
+  for (const bool all : {false, true}) {
+    for (const std::int32_t maxResults : {0, 1, 2, 20, 21, 22, 42, 69, 70, -1,
+                                          std::numeric_limits<std::int32_t>::max(),
+                                          std::numeric_limits<std::int32_t>::min()}) {
+      SCOPED_TRACE(testing::Message() << "allLanguages " << all << ", maxResults " << maxResults);
+      EXPECT_EQ(seededProduct(6, text, all, maxResults, 0.25f, Counting::automatic),
+                seededReference(6, text, all, maxResults, 0.25f));
+    }
+  }
+}
+
+TEST(DifferentialTest, ScriptTestMatchesTheReferenceAtEveryRangeBound) {
+  // Words of one character twenty times, 80 % of the characters, between the
+  // stop word "the", for the characters on both sides of every bound. Inside
+  // the ranges the script test hits on some of its 50 draws (it misses on
+  // all of them with chance 0.2^50) and the script path is taken; outside
+  // them the word path, on which the languages that hold "the" get rows
+  // (each misses on all of its draws with chance 2^-50).
+  for (const auto& [first, last] : reference::kScriptRanges) {
+    const char32_t sides[] = {first - 1, first, last, last + 1};
+    for (const char32_t codePoint : sides) {
+      if (codePoint >= 0xD800 && codePoint <= 0xDFFF) continue;  // a surrogate: no text holds it
+      SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<std::uint32_t>(codePoint));
+      const std::string text = blankJoined("the " + repeated(utf8Of(codePoint), 20), 10);
+      const languageScores expected = seededReference(8, text, true, -1, 0.25f);
+      const bool scriptPath = allScriptRows(expected);
+      ASSERT_EQ(scriptPath, reference::inScriptRanges(codePoint)) << test::describeRows(expected);
+      const languageScores rows = seededProduct(8, text, true, -1, 0.25f, Counting::automatic);
+      EXPECT_EQ(allScriptRows(rows), scriptPath) << test::describeRows(rows);
+      if (scriptPath) {
+        EXPECT_EQ(rows, expected);
+      } else {
+        EXPECT_EQ(nameSet(rows), nameSet(expected));
+      }
+    }
+  }
+}
+
+TEST(DifferentialTest, WordPathScoresAreFractionsOfTheReferenceSampleCount) {
+  // Half of the words are "hele", a stop word of nb, nl and tr, the others in
+  // no list: each of the three languages hits on some of its draws and misses
+  // on others (it hits or misses on all with chance 2^-49 at most), so its
+  // score, 100 times its hits over the sample count, is a fraction of no
+  // other count than the reference's. In the first four cases the product
+  // of the word count and the ratio truncates to one more in single
+  // precision than in double precision; the last two draw the least, 50.
   const struct {
-    const char* name;
-    std::string text;
+    int pairs;
     float ratio;
-  } cases[] = {
+  } cases[] = {{50, 0.7f}, {40, 0.9f}, {150, 0.35f}, {500, 0.7f}, {501, 0.25f}, {25, 1.0f}, {60, 0.1f}};
+  for (const auto& c : cases) {
+    const std::string text = blankJoined("hele qqq", c.pairs);
+    const std::int32_t draws = reference::sampleCount(2 * c.pairs, c.ratio);
+    SCOPED_TRACE(testing::Message() << 2 * c.pairs << " words at " << c.ratio << ": " << draws << " draws");
+    for (const std::uint32_t seed : {1u, 2u}) {
+      const languageScores expected = seededReference(seed, text, true, -1, c.ratio);
+      const languageScores rows = seededProduct(seed, text, true, -1, c.ratio, Counting::automatic);
+      EXPECT_EQ(nameSet(rows), nameSet(expected));
+      for (const auto& [name, score] : rows) {
+        const double hits = std::round(score * draws / 100.0);
+        EXPECT_TRUE(hits >= 1 && hits < draws && 100.0 * hits / draws == score)
+            << name << " scores " << score << ", not a fraction of " << draws << " draws";
+      }
+    }
+  }
+}
+
+// Texts that a check refuses, and texts just long enough.
+struct CheckCase {
+  std::string name;
+  std::string text;
+  float ratio;
+  bool refused = true;
+};
+
+std::vector<CheckCase> checkCases() {
+  const std::string fifty(50, 'a');
+  std::vector<CheckCase> cases = {
       {"ratio above 1", fifty, std::nextafter(1.0f, 2.0f)},
       {"negative ratio", fifty, -0.25f},
       {"ratio not a number", fifty, std::nanf("")},
-      {"bad ratio and bad text", "\xFF", 2.0f},
-      {"49 characters", std::string(49, 'a'), 0.25f},
-      {"49 four-byte characters", repeated("\xF0\x9F\x98\x80", 49), 0.25f},
-      {"truncated sequence", fifty + "\xE4\xB8", 0.25f},
-      {"stray continuation byte", "\x80" + fifty, 0.25f},
-      {"overlong sequence", fifty + "\xC0\xAF", 0.25f},
-      {"surrogate", fifty + "\xED\xA0\x80", 0.25f},
-      {"above U+10FFFF", fifty + "\xF4\x90\x80\x80", 0.25f},
-      {"invalid and too short", "ab\xFF", 0.25f},
   };
-  // The same exception type, message and printed line from both engines.
-  for (const auto& failureCase : cases) {
-    SCOPED_TRACE(failureCase.name);
+  for (const std::string_view character : test::kCharactersOfEachLength) {
+    const std::string bytes = std::to_string(character.size()) + "-byte characters";
+    cases.push_back({"49 " + bytes, repeated(character, 49), 0.25f});
+    cases.push_back({"50 " + bytes, repeated(character, 50), 0.25f, false});
+  }
+  for (const test::InvalidUtf8& c : test::kInvalidUtf8) {
+    const std::string bytes(c.bytes);
+    cases.push_back({std::string(c.name) + ", with a bad ratio", bytes, 2.0f});
+    cases.push_back({std::string(c.name) + ", first", bytes + fifty, 0.25f});
+    cases.push_back({std::string(c.name) + ", in the middle", fifty + bytes + fifty, 0.25f});
+    cases.push_back({std::string(c.name) + ", last", fifty + bytes, 0.25f});
+    cases.push_back({std::string(c.name) + ", in a short text", "ab" + bytes, 0.25f});
+  }
+  return cases;
+}
+
+TEST(DifferentialTest, ChecksMatchTheReference) {
+  // The same exception type, message and printed line from both engines, and
+  // where they accept, the same rows: a text of fifty equal characters holds
+  // no stop word and no token.
+  for (const CheckCase& c : checkCases()) {
+    SCOPED_TRACE(c.name);
     for (const bool all : {false, true}) {
-      const std::string& text = failureCase.text;
-      const Outcome product = capture([&] { return ostrevik(text, all, 3, failureCase.ratio); });
-      const Outcome expected = capture([&] { return reference::ostrevik(text, all, 3, failureCase.ratio); });
-      EXPECT_NE(expected.thrown, nullptr) << "nothing thrown";
+      const Outcome product = capture([&] { return ostrevik(c.text, all, 3, c.ratio); });
+      const Outcome expected = capture([&] { return reference::ostrevik(c.text, all, 3, c.ratio); });
+      EXPECT_EQ(expected.thrown != nullptr, c.refused) << expected.message;
       EXPECT_EQ(product.thrownName(), expected.thrownName());
       EXPECT_EQ(product.message, expected.message);
       EXPECT_EQ(product.printed, expected.printed);
+      EXPECT_EQ(product.rows, expected.rows);
     }
   }
 }

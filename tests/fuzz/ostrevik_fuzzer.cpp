@@ -18,7 +18,10 @@
 // script path has no random step once taken, so its rows are compared with
 // rows computed the plain way (a substring search for every token); on the
 // word path each row's hits are checked against the words that the text
-// holds. The token scan and the word lookup are also compared with
+// holds and the sample count. The least length, the script ranges, the
+// sample count and the row limit are the reference engine's
+// (tests/support/reference_rules.h), the messages those of the tables in
+// tests/support. The token scan and the word lookup are also compared with
 // their plain versions on every input.
 #include <algorithm>
 #include <array>
@@ -31,10 +34,12 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include <sched.h>
@@ -43,11 +48,12 @@
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
-#include "engine/script_ranges.h"
 #include "engine/script_tokens.h"
-#include "engine/word_hits.h"
 #include "engine/word_table.h"
 #include "engine/word_tally.h"
+#include "tests/support/invalid_utf8.h"
+#include "tests/support/reference_rules.h"
+#include "tests/support/refusals.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -57,14 +63,15 @@ using trelvanic::languageScores;
 using trelvanic::lexicons::kLanguageCount;
 using trelvanic::lexicons::kLanguages;
 using trelvanic::lexicons::LexiconKind;
+using trelvanic::reference::kMinTextLength;
+using trelvanic::reference::rowLimit;
 using trelvanic::test::describeRows;
 using trelvanic::test::heldPositions;
-using trelvanic::test::languagesHolding;
 using trelvanic::test::languageIndexNamed;
-using trelvanic::test::rowLimit;
+using trelvanic::test::languagesHolding;
+using trelvanic::test::Utf8Error;
 using Languages = trelvanic::test::LanguageBits;
 
-constexpr std::int32_t kMinTextLength = 50;
 constexpr std::size_t kHeaderSize = 13;
 
 constexpr std::array<std::int32_t, 16> kMaxResultsValues = {
@@ -133,10 +140,8 @@ Input parse(const std::uint8_t* data, std::size_t size) {
 
 // What decoding the text finds, the way the validating UTF-8 conversion
 // reports it: the first sequence that fails decides.
-enum class Decoding { valid, notEnoughRoom, invalidUtf8, invalidCodePoint };
-
 struct Decoded {
-  Decoding outcome = Decoding::valid;
+  std::optional<Utf8Error> error;  // none for a valid text
   std::vector<std::uint32_t> codePoints;
 };
 
@@ -147,28 +152,28 @@ Decoded decode(std::string_view text) {
     const std::uint8_t lead = byte(i);
     const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
     if (length == 0) {
-      decoded.outcome = Decoding::invalidUtf8;
+      decoded.error = Utf8Error::invalidUtf8;
       return decoded;
     }
     std::uint32_t codePoint = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
     for (std::size_t k = 1; k < length; ++k) {
       if (i + k >= text.size()) {
-        decoded.outcome = Decoding::notEnoughRoom;
+        decoded.error = Utf8Error::notEnoughRoom;
         return decoded;
       }
       if ((byte(i + k) & 0xC0) != 0x80) {
-        decoded.outcome = Decoding::invalidUtf8;
+        decoded.error = Utf8Error::invalidUtf8;
         return decoded;
       }
       codePoint = (codePoint << 6) | (byte(i + k) & 0x3Fu);
     }
     if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-      decoded.outcome = Decoding::invalidCodePoint;
+      decoded.error = Utf8Error::invalidCodePoint;
       return decoded;
     }
     const std::size_t shortest = codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
     if (shortest != length) {
-      decoded.outcome = Decoding::invalidUtf8;
+      decoded.error = Utf8Error::invalidUtf8;
       return decoded;
     }
     decoded.codePoints.push_back(codePoint);
@@ -203,7 +208,7 @@ languageScores expectedScriptRows(const trelvanic::TokenSet& found, std::int32_t
 
 void checkWordRows(const Input& input, const std::vector<std::string>& pieces, const languageScores& rows) {
   const auto wordCount = static_cast<std::int32_t>(pieces.size());
-  const std::int32_t sampleCount = trelvanic::sampleCountFor(wordCount, input.sampleRatio);
+  const std::int32_t sampleCount = trelvanic::reference::sampleCount(wordCount, input.sampleRatio);
   Languages anyWord;
   Languages everyWord;
   everyWord.set();
@@ -238,17 +243,17 @@ void checkWordRows(const Input& input, const std::vector<std::string>& pieces, c
   }
 }
 
-// Whether the script test chooses the script path: the engine's 50 draws
-// repeated on a generator seeded alike; a single hit in the ranges decides.
-// The path is certain when none or all of the characters lie in the script
-// ranges; otherwise either may be taken.
+// Whether the script test chooses the script path: a single hit in the
+// ranges among its 50 draws decides. The path is certain when none or all of
+// the characters lie in the script ranges (as the reference engine states
+// them); otherwise either may be taken.
 enum class Path { word, script, either };
 
 Path expectedPath(const Input& input, const Decoded& decoded) {
   if (!input.allLanguages) return Path::word;
   const auto inRanges = static_cast<std::size_t>(std::count_if(
       decoded.codePoints.begin(), decoded.codePoints.end(),
-      [](std::uint32_t codePoint) { return trelvanic::inScriptRanges(static_cast<std::int32_t>(codePoint)); }));
+      [](std::uint32_t codePoint) { return trelvanic::reference::inScriptRanges(codePoint); }));
   if (inRanges == 0) return Path::word;
   return inRanges == decoded.codePoints.size() ? Path::script : Path::either;
 }
@@ -301,10 +306,9 @@ void checkPieces(const Input& input, const std::vector<std::string>& pieces, boo
   }
 }
 
-template <class Error>
-void expectError(bool expected, const Error& error, const char* message, const char* what) {
-  expect(expected, "unexpected exception:", what);
-  expect(std::string(error.what()) == message, "wrong message:", error.what());
+void expectError(bool expected, const std::exception& error, std::string_view message) {
+  expect(expected, "unexpected exception:", typeid(error).name());
+  expect(error.what() == message, "wrong message:", error.what());
 }
 
 // Narrows the CPUs this thread, and every thread it starts, may run on to the
@@ -341,7 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double ratio = input.sampleRatio;
   const bool ratioRefused = !(ratio >= 0.0 && ratio <= 1.0);
   const Decoded decoded = decode(input.text);
-  const bool valid = decoded.outcome == Decoding::valid;
+  const bool valid = !decoded.error;
   const bool tooShort = valid && decoded.codePoints.size() < static_cast<std::size_t>(kMinTextLength);
 
   // The words of the text, at blanks.
@@ -355,18 +359,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         trelvanic::detect(input.text, input.allLanguages, input.maxResults, input.sampleRatio, input.counting);
     expect(!ratioRefused && valid && !tooShort, "call accepted that should have been refused");
     checkRows(input, decoded, pieces, tokens, rows);
-  } catch (const utf8::not_enough_room& error) {
-    expectError(!ratioRefused && decoded.outcome == Decoding::notEnoughRoom, error, "Not enough space", "not_enough_room");
-  } catch (const utf8::invalid_utf8& error) {
-    expectError(!ratioRefused && decoded.outcome == Decoding::invalidUtf8, error, "Invalid UTF-8", "invalid_utf8");
-  } catch (const utf8::invalid_code_point& error) {
-    expectError(!ratioRefused && decoded.outcome == Decoding::invalidCodePoint, error, "Invalid code point",
-                "invalid_code_point");
+  } catch (const utf8::exception& error) {
+    expectError(!ratioRefused && decoded.error && typeid(error) == trelvanic::test::thrownType(*decoded.error), error,
+                decoded.error ? trelvanic::test::messageOf(*decoded.error) : "");
   } catch (const std::runtime_error& error) {
     if (ratioRefused) {
-      expectError(true, error, "Error: The sampleRatio must be between 0.0 and 1.0.\n", "runtime_error");
+      expectError(typeid(error) == typeid(std::runtime_error), error, trelvanic::test::kRatioRefusal.message);
     } else {
-      expectError(tooShort, error, "Error: The input string length must be longer than:50", "runtime_error");
+      expectError(tooShort && typeid(error) == typeid(std::runtime_error), error,
+                  trelvanic::test::kLengthRefusal.message);
     }
   } catch (const std::length_error&) {
     // More than 2^31 - 1 characters or words: never from an input this size.

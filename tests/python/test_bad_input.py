@@ -1,8 +1,9 @@
 """Bad and extreme input from Python, each with the outcome it must have.
 
-The invalid UTF-8 cases are those of shared.py, which test_engine_errors.py
-also runs to check what the refusals print; the argument conversions (a str
-with a lone surrogate, maxResults at the 32-bit limits) are checked in
+The invalid UTF-8 cases are those of shared.py; what the refusals of the
+ratio and the length print past sys.stdout is checked in child processes by
+test_engine_errors.py; the argument conversions (a str with a lone
+surrogate, maxResults at the 32-bit limits) are checked in
 test_arguments.py."""
 
 import struct
@@ -15,11 +16,13 @@ from trelvanic import ostrevik
 
 @pytest.mark.parametrize("text, message", list(INVALID_UTF8.values()), ids=list(INVALID_UTF8))
 @pytest.mark.parametrize("kind", [bytes, bytearray], ids=lambda kind: kind.__name__)
-def test_invalid_utf8(text, message, kind):
+def test_invalid_utf8(text, message, kind, capfd):
     with pytest.raises(RuntimeError) as raised:
         ostrevik(kind(text))
     assert type(raised.value) is RuntimeError
     assert str(raised.value) == message
+    # Nothing printed, neither to sys.stdout nor to file descriptor 1.
+    assert capfd.readouterr().out == ""
 
 
 @pytest.mark.parametrize("ratio", [float("nan"), float("inf"), float("-inf"), -float("nan")], ids=repr)

@@ -1,9 +1,11 @@
-"""Failures of the detection call: the Python exception and the line printed.
+"""The refusals of the ratio and the length: the Python exception and the
+line printed.
 
 The engine prints straight to the process's standard output, past Python's
 sys.stdout, so each case runs in an interpreter of its own whose sys.stdout
 is replaced: the line must reach the real standard output and nothing may
-reach the replacement.
+reach the replacement. (Invalid UTF-8 prints nothing; test_bad_input.py
+checks that in this process, on file descriptor 1.)
 """
 
 import pytest
@@ -40,7 +42,7 @@ def expect_failure(run_python, args, error, message, printed):
         (("x" * 60, True, 3, 1 + 2 ** -23), "RuntimeError", RATIO_MESSAGE, RATIO_LINE),
         # The ratio is tested first: one line only.
         (("x", True, 3, 2.0), "RuntimeError", RATIO_MESSAGE, RATIO_LINE),
-        ((b"\xff", True, 3, 2.0), "RuntimeError", RATIO_MESSAGE, RATIO_LINE),
+        ((INVALID_UTF8["short-bad-lead"][0], True, 3, 2.0), "RuntimeError", RATIO_MESSAGE, RATIO_LINE),
         (("x" * 49,), "RuntimeError", LENGTH_MESSAGE, LENGTH_LINE),
         # Characters count, not bytes.
         (("\u00e9" * 49,), "RuntimeError", LENGTH_MESSAGE, LENGTH_LINE),
@@ -51,9 +53,3 @@ def expect_failure(run_python, args, error, message, printed):
 )
 def test_refusal_prints_its_line(run_python, args, error, message, printed):
     expect_failure(run_python, args, error, message, printed)
-
-
-@pytest.mark.parametrize("text, message", list(INVALID_UTF8.values()), ids=list(INVALID_UTF8))
-@pytest.mark.parametrize("kind", [bytes, bytearray], ids=lambda kind: kind.__name__)
-def test_invalid_utf8_prints_nothing(run_python, text, message, kind):
-    expect_failure(run_python, (kind(text),), "RuntimeError", message, "")

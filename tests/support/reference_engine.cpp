@@ -5,6 +5,7 @@
 #include <execution>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -17,10 +18,9 @@
 
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/random_int.h"
-#include "engine/script_ranges.h"
-#include "engine/text_limits.h"
-#include "engine/word_hits.h"
 #include "tests/support/lexicon_listing.h"
+#include "tests/support/reference_rules.h"
+#include "tests/support/refusals.h"
 #include "tests/support/test_support.h"
 
 namespace trelvanic::reference {
@@ -39,6 +39,25 @@ using ScoreRanks = std::map<double, std::vector<std::string>>;
 
 // The number of lists built in every call; the others only with allLanguages.
 constexpr std::size_t kAlwaysBuilt = 42;
+
+// A position in [0, size), uniformly, from the calling thread's generator.
+std::int32_t drawPosition(std::int32_t size) {
+  return std::uniform_int_distribution<std::int32_t>(0, size - 1)(threadGenerator());
+}
+
+// The number of characters or words as an int32; more than 2^31 - 1 of them
+// are refused.
+std::int32_t countOf(std::size_t count, const char* counted) {
+  if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::length_error(test::countLimitMessage(counted));
+  }
+  return static_cast<std::int32_t>(count);
+}
+
+[[noreturn]] void refuse(const test::Refusal& refusal) {
+  std::cout << refusal.printed << std::flush;
+  throw std::runtime_error(std::string(refusal.message));
+}
 
 LanguageNames buildLanguageNames() {
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -98,17 +117,17 @@ struct CountScriptTokens {
   }
 };
 
-// sampleCount draws of the text's words per language.
+// draws draws of the text's words per language.
 struct CountWordHits {
-  const std::int32_t& sampleCount;
+  const std::int32_t& draws;
   const std::vector<std::string>& textWords;
   const std::int32_t& wordCount;
   std::mutex& countMutex;
   HitCounts& hitCounts;
 
   void operator()(const WordLexicon::value_type& entry) const {
-    for (std::int32_t i = 0; i < sampleCount; ++i) {
-      const std::string& word = textWords[static_cast<std::size_t>(randomInt(0, wordCount - 1))];
+    for (std::int32_t i = 0; i < draws; ++i) {
+      const std::string& word = textWords[static_cast<std::size_t>(drawPosition(wordCount))];
       if (entry.second.find(word) != entry.second.end()) addHit(countMutex, hitCounts, entry.first);
     }
   }
@@ -118,11 +137,9 @@ struct CountWordHits {
 
 languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t maxResults,
                         float sampleRatio) {
+  // The checks, in this order: the ratio, the decoding, the length.
   const double ratio = sampleRatio;
-  if (ratio > 1.0 || ratio < 0.0 || std::isnan(ratio)) {
-    std::cout << "Error: The sampleRatio must be between 0.0 and 1.0" << std::endl;
-    throw std::runtime_error("Error: The sampleRatio must be between 0.0 and 1.0.\n");
-  }
+  if (ratio > 1.0 || ratio < 0.0 || std::isnan(ratio)) refuse(test::kRatioRefusal);
 
   std::u32string codePoints;
   utf8::utf8to32(text.begin(), text.end(), std::back_inserter(codePoints));
@@ -130,7 +147,6 @@ languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t
   std::int32_t scriptHits = 0;
   bool useScriptPath = false;
   const double scriptThreshold = 0.75;
-  const std::int32_t minTextLength = kMinTextLength;
 
   LanguageNames languageNames = buildLanguageNames();
   WordLexicon wordLexicon;
@@ -139,28 +155,22 @@ languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t
   ScoreRanks scoreRanks;
   std::mutex countMutex;
 
-  const std::int32_t codePointCount = checkedCount(codePoints.size(), "characters");
-  if (codePointCount < minTextLength) {
-    std::cout << "Error: The input string must be longer than " << minTextLength << " characters."
-              << std::endl;
-    throw std::runtime_error("Error: The input string length must be longer than:" +
-                             std::to_string(minTextLength));
-  }
+  const std::int32_t codePointCount = countOf(codePoints.size(), "characters");
+  if (codePointCount < kMinTextLength) refuse(test::kLengthRefusal);
 
   const std::vector<std::size_t> sequence = buildSequence();
   buildLists(sequence, 0, kAlwaysBuilt, wordLexicon, scriptLexicon);
 
   if (allLanguages) {
-    for (std::int32_t draw = 0; draw < minTextLength; ++draw) {
-      const char32_t codePoint = codePoints[static_cast<std::size_t>(randomInt(0, codePointCount - 1))];
-      if (inScriptRanges(static_cast<std::int32_t>(codePoint))) ++scriptHits;
+    for (std::int32_t draw = 0; draw < kMinTextLength; ++draw) {
+      if (inScriptRanges(codePoints[static_cast<std::size_t>(drawPosition(codePointCount))])) ++scriptHits;
     }
     buildLists(sequence, kAlwaysBuilt, kLanguageCount, wordLexicon, scriptLexicon);
-    const std::int32_t scriptPercent = scriptHits * 100 / minTextLength;
+    const std::int32_t scriptPercent = scriptHits * 100 / kMinTextLength;
     useScriptPath = static_cast<double>(scriptPercent) > scriptThreshold;
   }
 
-  const std::size_t limit = test::rowLimit(maxResults, useScriptPath ? scriptLexicon.size() : wordLexicon.size());
+  const std::size_t limit = rowLimit(maxResults, useScriptPath ? scriptLexicon.size() : wordLexicon.size());
   if (useScriptPath) {
     std::for_each(std::execution::par, scriptLexicon.begin(), scriptLexicon.end(),
                   CountScriptTokens{text, countMutex, hitCounts});
@@ -170,12 +180,12 @@ languageScores ostrevik(const std::string& text, bool allLanguages, std::int32_t
     }
   } else {
     std::vector<std::string> textWords = test::splitText(text, " ");
-    const std::int32_t wordCount = checkedCount(textWords.size(), "words");
-    const std::int32_t sampleCount = sampleCountFor(wordCount, sampleRatio);
+    const std::int32_t wordCount = countOf(textWords.size(), "words");
+    const std::int32_t draws = sampleCount(wordCount, sampleRatio);
     std::for_each(std::execution::par, wordLexicon.begin(), wordLexicon.end(),
-                  CountWordHits{sampleCount, textWords, wordCount, countMutex, hitCounts});
+                  CountWordHits{draws, textWords, wordCount, countMutex, hitCounts});
     for (const auto& entry : wordLexicon) {
-      const double score = 100.0 * hitCounts[entry.first] / static_cast<double>(sampleCount);
+      const double score = 100.0 * hitCounts[entry.first] / static_cast<double>(draws);
       scoreRanks[score].push_back(languageNames[entry.first]);
     }
     textWords = {};

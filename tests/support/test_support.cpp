@@ -16,6 +16,8 @@
 
 #include <utf8.h>
 
+#include "tests/support/reference_rules.h"
+
 namespace trelvanic::test {
 namespace {
 
@@ -156,10 +158,6 @@ std::string describeRows(const languageScores& rows) {
   return text;
 }
 
-std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize) {
-  return maxResults < 0 ? pathSize : std::min(static_cast<std::size_t>(maxResults), pathSize);
-}
-
 std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t maxResults) {
   const auto fault = [&](const std::string& what) { return what + ": " + describeRows(rows); };
   std::set<std::string_view> names;
@@ -183,7 +181,7 @@ std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t
   }
   if (scriptRows != 0 && scriptRows != rows.size()) return fault("rows of both paths");
   const LexiconKind path = scriptRows != 0 ? LexiconKind::scriptTokens : LexiconKind::stopWords;
-  if (rows.size() > rowLimit(maxResults, pathSize(path, allLanguages))) {
+  if (rows.size() > reference::rowLimit(maxResults, pathSize(path, allLanguages))) {
     return fault("more rows than maxResults " + std::to_string(maxResults) + " and the path allow");
   }
   return "";

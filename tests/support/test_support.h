@@ -1,7 +1,7 @@
 // Helpers that the C++ tests, the fuzz target and the benchmarks share:
-// catalogue look-ups, texts, splitting at blanks, the row limit and what
-// well-formed rows are, a plain search for the script tokens, capturing what
-// a call prints and throws, and goodness-of-fit checks for random counts.
+// catalogue look-ups, texts, splitting at blanks, what well-formed rows are,
+// a plain search for the script tokens, capturing what a call prints and
+// throws, and goodness-of-fit checks for random counts.
 // None of it is linked into the module; it needs no test framework.
 #pragma once
 
@@ -44,6 +44,12 @@ std::string blankJoined(std::string_view word, int times);
 
 std::string utf8Of(char32_t codePoint);
 
+// Characters of one to four bytes: ASCII, Cyrillic, the euro sign, an emoji
+// and a CJK Extension B ideograph (the last inside the script ranges). None
+// is a stop word or a token, alone or repeated.
+inline constexpr std::string_view kCharactersOfEachLength[] = {"a", "\xD0\xB6", "\xE2\x82\xAC",
+                                                               "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x80"};
+
 // U+20000: inside the script ranges, in no token list.
 inline const std::string kScriptFiller = "\xF0\xA0\x80\x80";
 
@@ -66,14 +72,11 @@ std::vector<std::string> namesOf(const languageScores& rows);
 // "name=score name=score ...", for messages.
 std::string describeRows(const languageScores& rows);
 
-// How many rows a call returns at most on a path of pathSize languages:
-// maxResults, or all of them when it is negative.
-std::size_t rowLimit(std::int32_t maxResults, std::size_t pathSize);
-
 // What is wrong with the rows of a call, or "" when nothing is: every name a
 // language's, once, and of one path; each score above 0 and at most 100;
 // best first, equal scores in code order; without allLanguages only the
-// always-built languages; no more rows than the row limit of the path.
+// always-built languages; no more rows than the row limit of the path
+// (reference::rowLimit).
 std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t maxResults);
 
 // ---- Stop words, the plain way
