@@ -13,7 +13,7 @@
 #include "engine/code_points.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/path_choice.h"
-#include "engine/random_int.h"
+#include "engine/thread_generator.h"
 #include "engine/script_tokens.h"
 #include "engine/text_limits.h"
 #include "engine/word_hits.h"

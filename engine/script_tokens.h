@@ -23,7 +23,6 @@ class TokenSet {
     return *this;
   }
   bool operator==(const TokenSet& other) const { return words_ == other.words_; }
-  bool operator!=(const TokenSet& other) const { return words_ != other.words_; }
 
   // Calls visit(token) for every token of the set, in ascending order.
   template <class Visit>

@@ -45,6 +45,7 @@ TOKEN_SLICES = "std::array<Slice, kTokenCount> kTokens"
 TOKEN_LISTS = "std::array<Slice, kLanguageCount> kTokenLists"
 TOKEN_LIST_IDS = "std::uint16_t kTokenListIds[]"
 LISTINGS = "std::array<ListedEntries, kLanguageCount> kListings"
+BUILD_SEQUENCES = "std::array<std::int32_t, kLanguageCount> kBuildSequences"
 
 
 @dataclass(frozen=True)
@@ -180,11 +181,10 @@ def automaton_declarations(tables: Tables) -> list[str]:
 
 def languages_table(tables: Tables) -> str:
     rows = [f"{{{string_literal(lexicon.code.encode())}, {string_literal(lexicon.name.encode())}, "
-            f"{KINDS[lexicon.kind]}, {'true' if lexicon.always else 'false'}, {lexicon.sequence}, "
-            f"{len(lexicon.entries)}, {len(set(lexicon.entries))}}}"
+            f"{KINDS[lexicon.kind]}, {'true' if lexicon.always else 'false'}, {len(lexicon.entries)}}}"
             for lexicon in tables.lexicons]
-    return array(f"kLanguages: {len(rows)} languages as {{code, name, kind, always built, build sequence, "
-                 "listed, distinct}.", LANGUAGES, pack(rows, width=0))
+    return array(f"kLanguages: {len(rows)} languages as {{code, name, kind, always built, listed}}.", LANGUAGES,
+                 pack(rows, width=0))
 
 
 def bytes_table(declaration: str, what: str, pieces: list[bytes]) -> str:
@@ -320,6 +320,11 @@ def entry_list(lexicon: Lexicon) -> str:
                  pack(string_literal(entry) + "sv" for entry in lexicon.entries))
 
 
+def build_sequences_table(tables: Tables) -> str:
+    return array(f"kBuildSequences: the place of each of {len(tables.lexicons)} languages in the catalogue's "
+                 "build order.", BUILD_SEQUENCES, pack(str(lexicon.sequence) for lexicon in tables.lexicons))
+
+
 def listings_table(tables: Tables) -> str:
     lists = "\n".join(entry_list(lexicon) for lexicon in tables.lexicons)
     listings = pack(f"ListedEntries{{k_{lexicon.code}}}" for lexicon in tables.lexicons)
@@ -342,7 +347,8 @@ SOURCES: dict[str, tuple[list[str], list[Table]]] = {
          root_blocks_table, root_targets_table]),
     "lexicon_listing.cpp": (
         ["tests/support/lexicon_listing.h", "engine/lexicons/table_forms.h"],
-        [token_bytes_table, tokens_table, token_lists_table, token_list_ids_table, listings_table]),
+        [token_bytes_table, tokens_table, token_lists_table, token_list_ids_table, build_sequences_table,
+         listings_table]),
 }
 
 

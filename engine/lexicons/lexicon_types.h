@@ -92,10 +92,8 @@ struct Language {
   std::string_view code;
   std::string_view name;
   LexiconKind kind;
-  bool alwaysBuilt;            // built in every call, not only with all languages
-  std::int32_t buildSequence;  // 1 to 78
-  std::int32_t listed;         // entries as listed
-  std::int32_t distinct;       // different entries among them
+  bool alwaysBuilt;     // built in every call, not only with all languages
+  std::int32_t listed;  // entries as listed
 };
 
 // A set of languages, one bit per catalogue index.

@@ -126,6 +126,12 @@ std::vector<std::string> tokenList(std::string_view code) {
   return tokens;
 }
 
+// How many different entries the language's list holds.
+std::int32_t distinctEntries(std::string_view code) {
+  const lexicons::ListedEntries& entries = lexicons::kListings[languageIndex(code)];
+  return static_cast<std::int32_t>(std::set<std::string_view>(entries.begin(), entries.end()).size());
+}
+
 bool holdsWord(std::string_view code, std::string_view word) {
   return lexicons::kLanguageSets[languageSetOf(word)].contains(languageIndex(code));
 }
@@ -138,8 +144,8 @@ TEST(Catalogue, EveryRowMatchesTheGeneratedTables) {
     EXPECT_EQ(language.name, row.name);
     EXPECT_EQ(language.kind, row.kind);
     EXPECT_EQ(language.listed, row.listed);
-    EXPECT_EQ(language.distinct, row.distinct);
-    EXPECT_EQ(language.buildSequence, row.buildSequence);
+    EXPECT_EQ(distinctEntries(row.code), row.distinct);
+    EXPECT_EQ(lexicons::kBuildSequences[languageIndex(row.code)], row.buildSequence);
     EXPECT_EQ(language.alwaysBuilt, row.alwaysBuilt);
   }
 }
@@ -156,12 +162,13 @@ TEST(Catalogue, BuildSequencesAndTotals) {
   std::set<std::int32_t> sequences;
   std::int64_t listedWords = 0, distinctWords = 0, tokens = 0, alwaysBuilt = 0;
   for (const lexicons::Language& language : kLanguages) {
-    sequences.insert(language.buildSequence);
+    const std::int32_t sequence = lexicons::kBuildSequences[languageIndex(language.code)];
+    sequences.insert(sequence);
     alwaysBuilt += language.alwaysBuilt;
-    EXPECT_EQ(language.alwaysBuilt, language.buildSequence <= 42) << language.code;
+    EXPECT_EQ(language.alwaysBuilt, sequence <= 42) << language.code;
     if (language.kind == kWords) {
       listedWords += language.listed;
-      distinctWords += language.distinct;
+      distinctWords += distinctEntries(language.code);
     } else {
       tokens += language.listed;
     }
@@ -184,14 +191,12 @@ TEST(Catalogue, TablesHoldExactlyTheListedEntries) {
     SCOPED_TRACE(language.code);
     const lexicons::ListedEntries& listing = kListings[index];
     ASSERT_EQ(static_cast<std::int32_t>(listing.size()), language.listed);
-    EXPECT_EQ(static_cast<std::int32_t>(std::set<std::string_view>(listing.begin(), listing.end()).size()),
-              language.distinct);
     if (language.kind == kWords) {
       for (const std::string_view entry : listing) EXPECT_TRUE(holdsWord(language.code, entry)) << entry;
       const auto keys = std::count_if(lexicons::kWordKeys.begin(), lexicons::kWordKeys.end(), [&](const auto& key) {
         return lexicons::kLanguageSets[key.languageSet].contains(index);
       });
-      EXPECT_EQ(keys, language.distinct);
+      EXPECT_EQ(keys, distinctEntries(language.code));
       EXPECT_EQ(lexicons::kTokenLists[index].length, 0u);
     } else {
       EXPECT_EQ(tokenList(language.code), std::vector<std::string>(listing.begin(), listing.end()));

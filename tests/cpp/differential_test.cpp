@@ -24,7 +24,7 @@
 
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
-#include "engine/random_int.h"
+#include "engine/thread_generator.h"
 #include "tests/support/invalid_utf8.h"
 #include "tests/support/reference_engine.h"
 #include "tests/support/reference_rules.h"

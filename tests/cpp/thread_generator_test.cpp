@@ -1,4 +1,5 @@
-// Uniform integers from each thread's own generator.
+// Each thread's own generator: seeded once per thread, afresh in a forked
+// child; uniform integers drawn from it.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,13 +15,20 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/random_int.h"
+#include "engine/thread_generator.h"
 
 namespace trelvanic {
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+// An integer uniformly distributed over [low, high], without modulo bias.
+std::int32_t drawInt(std::mt19937& generator, std::int32_t low, std::int32_t high) {
+  return std::uniform_int_distribution<std::int32_t>(low, high)(generator);
+}
+
+std::int32_t randomInt(std::int32_t low, std::int32_t high) { return drawInt(threadGenerator(), low, high); }
 
 std::vector<std::int32_t> draws(int count) {
   std::vector<std::int32_t> values;

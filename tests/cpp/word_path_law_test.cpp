@@ -17,7 +17,7 @@
 
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
-#include "engine/random_int.h"
+#include "engine/thread_generator.h"
 #include "engine/word_hits.h"
 #include "tests/support/test_support.h"
 

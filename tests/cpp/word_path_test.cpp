@@ -13,7 +13,7 @@
 
 #include "engine/detect.h"
 #include "engine/ostrevik.h"
-#include "engine/random_int.h"
+#include "engine/thread_generator.h"
 #include "engine/word_hits.h"
 #include "engine/word_tally.h"
 #include "tests/support/test_support.h"

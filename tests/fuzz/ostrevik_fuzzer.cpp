@@ -47,7 +47,7 @@
 
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
-#include "engine/random_int.h"
+#include "engine/thread_generator.h"
 #include "engine/script_tokens.h"
 #include "engine/word_table.h"
 #include "engine/word_tally.h"

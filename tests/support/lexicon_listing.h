@@ -32,6 +32,9 @@ class ListedEntries {
 
 // Indexed like kLanguages.
 extern const std::array<ListedEntries, kLanguageCount> kListings;
+// Each language's place, 1 to 78, in the order the catalogue builds the
+// lexicons; the 42 built in every call come first. Indexed like kLanguages.
+extern const std::array<std::int32_t, kLanguageCount> kBuildSequences;
 
 // Every distinct script token, bytes in kTokenBytes.
 extern const char kTokenBytes[];

@@ -17,7 +17,7 @@
 #include <utf8.h>
 
 #include "engine/lexicons/lexicon_tables.h"
-#include "engine/random_int.h"
+#include "engine/thread_generator.h"
 #include "tests/support/lexicon_listing.h"
 #include "tests/support/reference_rules.h"
 #include "tests/support/refusals.h"
@@ -72,7 +72,7 @@ std::vector<std::size_t> buildSequence() {
   std::vector<std::size_t> order(kLanguageCount);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
-    return kLanguages[a].buildSequence < kLanguages[b].buildSequence;
+    return lexicons::kBuildSequences[a] < lexicons::kBuildSequences[b];
   });
   return order;
 }
