@@ -1,4 +1,4 @@
-#include "engine/random_int.h"
+#include "engine/thread_generator.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-// Uniform random integers from a Mersenne Twister of the calling thread's own.
+// A Mersenne Twister of the calling thread's own, for the engine's random draws.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +19,5 @@ std::mt19937& threadGenerator();
 // tests; the engine itself never calls it. A forked child does not inherit
 // the seeding either.
 void seedThreadGenerator(std::uint32_t seed);
-
-// An integer uniformly distributed over [low, high], without modulo bias.
-inline std::int32_t drawInt(std::mt19937& generator, std::int32_t low, std::int32_t high) {
-  return std::uniform_int_distribution<std::int32_t>(low, high)(generator);
-}
-
-inline std::int32_t randomInt(std::int32_t low, std::int32_t high) {
-  return drawInt(threadGenerator(), low, high);
-}
 
 }  // namespace trelvanic
