@@ -3,17 +3,23 @@
 #include <sched.h>
 
 #include <new>
+#include <optional>
 #include <system_error>
+
+#include "engine/cpu_quota.h"
 
 namespace trelvanic {
 
 std::size_t usableCores() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) {
-    return static_cast<std::size_t>(CPU_COUNT(&cpus));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t affinity = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0
+                                   ? static_cast<std::size_t>(CPU_COUNT(&cpus))
+                                   : std::max(1u, std::thread::hardware_concurrency());
+  // A cgroup CPU quota caps what the mask allows; it is read on every call,
+  // since it can be set or changed while the process runs.
+  const std::optional<std::size_t> quota = cpuQuotaCores();
+  return quota ? std::min(affinity, *quota) : affinity;
 }
 
 HelperThreads::HelperThreads(std::size_t count, const std::function<void()>& task) noexcept {
