@@ -53,7 +53,11 @@ std::optional<std::size_t> cpuQuotaCores(std::string_view procCgroup, std::strin
 
 // The same on the calling process's real files; nothing when they cannot be
 // read. Every call reads /proc/self/cgroup, /proc/self/mountinfo and one or
-// two small files per cgroup level.
+// two small files per cgroup level: measured (bench/cpu_quota_benchmark.cpp,
+// 8-core KVM guest, cgroup v1 and a unified mount, 1.5 KB of mountinfo) about
+// 22 us a call in the root cgroup and 28 us two levels down, three quarters
+// of it in the kernel making /proc/self/mountinfo, which grows with the
+// number of mounts.
 std::optional<std::size_t> cpuQuotaCores() noexcept;
 
 }  // namespace trelvanic
