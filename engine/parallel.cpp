@@ -5,22 +5,49 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/cpu_quota.h"
 #include "engine/fork_count.h"
 
 namespace trelvanic {
 
+namespace {
+
+// The cgroup CPU quota, read afresh once kQuotaReadEvery has passed since
+// the last reading: a reading costs some 25 us (most of it the kernel making
+// /proc/self/mountinfo), a call on a long text asks once or twice, and a
+// quota can be set or changed while the process runs. Threads that ask at
+// once may each read it; the last reading stays.
+std::optional<std::size_t> recentQuotaCores() {
+  using Clock = std::chrono::steady_clock;
+  static std::atomic<Clock::rep> readAt{0};      // 0: never read
+  static std::atomic<std::size_t> quotaCores{0};  // 0: no quota
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  const Clock::rep last = readAt.load(std::memory_order_acquire);
+  if (last == 0 || now - last >= Clock::duration(kQuotaReadEvery).count()) {
+    quotaCores.store(cpuQuotaCores().value_or(0), std::memory_order_relaxed);
+    readAt.store(now, std::memory_order_release);
+  }
+  const std::size_t cores = quotaCores.load(std::memory_order_relaxed);
+  return cores == 0 ? std::nullopt : std::optional<std::size_t>(cores);
+}
+
+}  // namespace
+
 std::size_t usableCores() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) {
-    return static_cast<std::size_t>(CPU_COUNT(&cpus));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t affinity = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0
+                                   ? static_cast<std::size_t>(CPU_COUNT(&cpus))
+                                   : std::max(1u, std::thread::hardware_concurrency());
+  const std::optional<std::size_t> quota = recentQuotaCores();
+  return quota ? std::min(affinity, *quota) : affinity;
 }
 
 void SharedPieces::takePieces() noexcept {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -19,7 +20,10 @@ constexpr std::size_t pieceCount(std::size_t bytes, std::size_t pieceBytes) {
 }
 
 // How many CPUs the process may use: those of its affinity mask, and no more
-// than a cgroup CPU quota allows, rounded up; at least 1.
+// than a cgroup CPU quota allows, rounded up (cpu_quota.h); at least 1. The
+// mask is read on every call, the quota once this long has passed since it
+// was last read.
+inline constexpr std::chrono::milliseconds kQuotaReadEvery{100};
 std::size_t usableCores();
 
 // The pieces of one step, numbered 0 to count - 1, which the calling thread
