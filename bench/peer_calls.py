@@ -8,8 +8,8 @@ called with its defaults (allLanguages=True, maxResults=3, sampleRatio=0.25),
 pycld2 as pycld2.detect(text, bestEffort=True); both get the text as a str.
 
 The process is pinned to one CPU before either module is loaded (by default
-the CPU that was idlest over a short look at /proc/stat), so the thread pool
-has no other thread to run on, and the time is the calling thread's CPU time
+the CPU that was idlest over a short look at /proc/stat), so ostrevik starts
+no helper thread, and the time is the calling thread's CPU time
 (time.thread_time_ns), read around a loop of calls on one text. The
 detectors take turns text by text, in alternating order, so that whatever
 else the machine does falls on all alike; and every round goes through every
@@ -234,7 +234,7 @@ def main():
         sys.exit(f"unknown classes: {', '.join(sorted(unknown))}")
 
     cpu, allowed = pin(args.cpu)
-    import detectors as known  # after pinning: no thread pool exists yet
+    import detectors as known  # after pinning: no helper thread exists yet
     import trelvanic
 
     detectors = [known.ostrevik("ostrevik", trelvanic), known.pycld2()]

@@ -136,7 +136,7 @@ def cases():
 
 
 def calls_per_second(text: str, all_languages: bool, min_time: float):
-    trelvanic.ostrevik(text, all_languages)  # warm-up: the str's UTF-8 form, the thread pool
+    trelvanic.ostrevik(text, all_languages)  # warm-up: the str's UTF-8 form, the helper threads
     calls = 0
     start = time.perf_counter()
     elapsed = 0.0

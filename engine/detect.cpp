@@ -47,7 +47,7 @@ struct StepPieces {
   }
 };
 
-constexpr StepPieces kValidation{std::size_t{256} << 10, std::size_t{16} << 10, 16};
+constexpr StepPieces kValidation{std::size_t{512} << 10, std::size_t{16} << 10, 16};
 constexpr StepPieces kTokenScan{std::size_t{256} << 10, std::size_t{16} << 10, 64};
 constexpr StepPieces kWordTally{std::size_t{128} << 10, std::size_t{16} << 10, 16};
 

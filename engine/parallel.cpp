@@ -75,9 +75,11 @@ namespace {
 
 // The helper threads of one process. Each waits for offered pieces, takes
 // pieces while any are left, and waits again; it lives as long as the
-// process. The threads wake one another: an offer wakes one helper, and a
-// helper that finds pieces left wakes the next, up to the number the offer
-// asked for, so the calling thread pays for one wake-up however many join.
+// process. The threads wake one another: an offer wakes two helpers, and
+// each helper that joins while pieces are left wakes two more, up to the
+// number the offer asked for. The calling thread pays for two wake-ups
+// however many join, and all have joined after three rounds of waking on
+// eight CPUs (bench/README.md compares this with other ways of waking).
 class HelperPool {
  public:
   // The calling process's pool. A forked child has none of its parent's
@@ -92,11 +94,11 @@ class HelperPool {
     startUpTo(helpers);
     if (started_ == 0) return;
     try {
-      offers_.push_back({pieces, helpers});
+      offers_.push_back({pieces, helpers, helpers});
     } catch (const std::bad_alloc&) {
       return;  // the calling thread takes every piece
     }
-    wake_.notify_one();
+    wakeMore(offers_.back());
   }
 
   void withdraw(const SharedPieces* pieces) noexcept {
@@ -107,8 +109,14 @@ class HelperPool {
  private:
   struct Offer {
     std::shared_ptr<SharedPieces> pieces;
-    std::size_t helpersWanted;
+    std::size_t helpersWanted;  // that have not joined yet
+    std::size_t helpersToWake;  // that no one has woken for it yet
   };
+
+  // Wakes up to two more helpers for the offer. Called with mutex_ held.
+  void wakeMore(Offer& offer) {
+    for (int woken = 0; woken < 2 && offer.helpersToWake > 0; ++woken, --offer.helpersToWake) wake_.notify_one();
+  }
 
   // Starts threads until there are count, or until one is refused. Helpers
   // block every signal, which the threads of the process that are not ours
@@ -142,7 +150,7 @@ class HelperPool {
       if (--offer.helpersWanted == 0 || !pieces->anyLeft()) {
         remove(pieces.get());
       } else {
-        wake_.notify_one();  // the next helper, while this one works
+        wakeMore(offer);  // while this one works
       }
       lock.unlock();
       pieces->takePieces();

@@ -110,11 +110,11 @@ TEST(Decoding, InvalidUtf8IsReportedByUtfcppsExceptions) {
 }
 
 TEST(Decoding, LongTextsReportTheSameErrorsAtAndAroundTheirPieceBoundaries) {
-  // Long texts are validated in pieces of 128 KiB on helper threads. Here
-  // the bad bytes begin from four bytes before to four bytes after the first
-  // cut, after ASCII, and the rest of the text has characters of one to four
-  // bytes across the later cuts.
-  constexpr std::size_t kCut = std::size_t{1} << 17;
+  // Texts of 512 KiB and more are validated in pieces of 16 KiB, shared
+  // with helper threads. Here the bad bytes begin from four bytes before to
+  // four bytes after the cut at 1 MiB, after ASCII, and the rest of the text
+  // has characters of one to four bytes across the later cuts.
+  constexpr std::size_t kCut = std::size_t{1} << 20;
   const std::string mixed = repeated("a\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80", 30'000);
   for (const InvalidUtf8& c : kInvalidUtf8) {
     SCOPED_TRACE(c.name);

@@ -18,10 +18,10 @@ CJK_TEXT = ("的一是不了人在有我他这个们中来上大为和国地以�
 ENGLISH_TEXT = "The quick brown fox jumps over the lazy dog and then it runs away from the farmer who is there"
 
 # An expression for two long texts whose rows do not depend on the draws, one
-# per path, for scripts run in an interpreter of their own: long enough for
-# every step of both paths to go to helper threads (the validation in pieces
-# of 128 KiB, the word split and the draws, the token scan).
-MAKE_LONG_TEXTS = '[" ".join([{!r}] * 8000), {!r} * 3000]'.format(SHARED_WORD_TEXT, CJK_TEXT)
+# per path, for scripts run in an interpreter of their own: long enough (600
+# and 540 KB) for every step of both paths to be shared with helper threads
+# (the validation from 512 KiB, the word tally and the token scan from less).
+MAKE_LONG_TEXTS = '[" ".join([{!r}] * 10000), {!r} * 3000]'.format(SHARED_WORD_TEXT, CJK_TEXT)
 
 # The signature line that the function's docstring and its TypeErrors show.
 SIGNATURE = (

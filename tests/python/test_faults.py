@@ -12,7 +12,7 @@ from shared import ENGLISH_TEXT, SHARED_WORD_TEXT
 SCRIPT = """
     import json, os, sys
     import trelvanic
-    text = {text!r}
+    text = {make_text}
     try:
         trelvanic.ostrevik(text, False)
         error = None
@@ -23,8 +23,9 @@ SCRIPT = """
     print(json.dumps([trelvanic.__file__, error, rows]), file=sys.stderr)
 """
 
-# Enough words for the counting to go to the thread pool.
-LONG_TEXT = " ".join([ENGLISH_TEXT] * 400)
+# Long enough (665 KB) for every step to be shared with helper threads; an
+# expression, since the script is a command-line argument.
+MAKE_LONG_TEXT = '" ".join([{!r}] * 7000)'.format(ENGLISH_TEXT)
 
 
 @pytest.mark.parametrize(
@@ -32,10 +33,10 @@ LONG_TEXT = " ".join([ENGLISH_TEXT] * 400)
     [("memory", "MemoryError", "std::bad_alloc"), ("random", "IndexError", "invalid random_device value"),
      ("lock", "RuntimeError", os.strerror(errno.EDEADLK))],
 )
-@pytest.mark.parametrize("text", [ENGLISH_TEXT, LONG_TEXT], ids=["calling-thread", "thread-pool"])
-def test_worker_failure(run_python, env_path, fault, error, message, text):
+@pytest.mark.parametrize("make_text", [repr(ENGLISH_TEXT), MAKE_LONG_TEXT], ids=["calling-thread", "helper-threads"])
+def test_worker_failure(run_python, env_path, fault, error, message, make_text):
     directory = env_path("TRELVANIC_FAULTS_MODULE_DIR")
-    script = SCRIPT.format(text=text, after=SHARED_WORD_TEXT)
+    script = SCRIPT.format(make_text=make_text, after=SHARED_WORD_TEXT)
     _, (module_file, raised, rows) = run_python(
         script, env_extra={"PYTHONPATH": directory, "TRELVANIC_FAULT": fault})
     assert os.path.dirname(module_file) == directory

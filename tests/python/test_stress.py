@@ -82,7 +82,7 @@ def test_hundred_thousand_calls_keep_memory_flat():
         raise AssertionError("a surrogate accepted")
 
     calls.append(refused)
-    for index in range(2000):  # allocator pools and the thread pool settle first
+    for index in range(2000):  # allocator pools and the helper threads settle first
         calls[index % len(calls)]()
     start = rss_kib()
     for index in range(100000):
