@@ -68,7 +68,12 @@ void SharedPieces::takePieces() noexcept {
 void SharedPieces::finish() {
   std::unique_lock<std::mutex> lock(mutex_);
   lastDone_.wait(lock, [&] { return unfinished_.load(std::memory_order_acquire) == 0; });
-  if (error_) std::rethrow_exception(error_);
+  // Taken out, so that the exception ends on this thread once handled, and
+  // not wherever a helper happens to drop the last share of the pieces.
+  const std::exception_ptr error = std::move(error_);
+  error_ = nullptr;
+  lock.unlock();
+  if (error) std::rethrow_exception(error);
 }
 
 namespace {

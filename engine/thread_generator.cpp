@@ -1,15 +1,11 @@
 #include "engine/thread_generator.h"
 
-#include <pthread.h>
-
-#include <cerrno>
 #include <exception>
-#include <memory>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 
 #include "engine/fork_count.h"
+#include "engine/thread_specific.h"
 
 namespace trelvanic {
 namespace {
@@ -31,35 +27,13 @@ struct ThreadGenerator {
   }
 };
 
-// Each thread's generator lives on the heap, found through a thread-specific
-// key and freed by the key's destructor when the thread ends. Not a C++
-// thread_local: in a library loaded with dlopen, glibc allocates such a
-// variable's block at a thread's first access and ends the process when
-// that allocation fails, and registering its destructor can fail the same
-// way. Here every allocation that can fail is made and checked by this code.
-void freeGenerator(void* generator) noexcept {
-  const std::unique_ptr<ThreadGenerator> owned(static_cast<ThreadGenerator*>(generator));
-}
-
-pthread_key_t generatorKey() {
-  static const pthread_key_t key = [] {
-    pthread_key_t made;
-    const int error = pthread_key_create(&made, freeGenerator);
-    if (error == ENOMEM) throw std::bad_alloc();
-    if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_key_create");
-    return made;
-  }();
-  return key;
-}
-
 // The calling thread's generator, made on its first use; throws
 // std::bad_alloc when there is no memory for it.
 ThreadGenerator& thisThreadsGenerator() {
-  const pthread_key_t key = generatorKey();
-  if (void* const existing = pthread_getspecific(key)) return *static_cast<ThreadGenerator*>(existing);
-  std::unique_ptr<ThreadGenerator> made(new (std::nothrow) ThreadGenerator);
-  if (!made || pthread_setspecific(key, made.get()) != 0) throw std::bad_alloc();
-  return *made.release();
+  static ThreadSpecific<ThreadGenerator> generators;
+  ThreadGenerator* const generator = generators.get();
+  if (generator == nullptr) throw std::bad_alloc();
+  return *generator;
 }
 
 std::uint32_t deviceSeed() {
