@@ -165,7 +165,9 @@ class HelperPool {
   }
 
   const std::uint64_t forks_;
-  HelperPool* const forkedFrom_;  // kept, never used: its lock may be held for good
+  // The pool copied from the parent, kept reachable and never used: its lock
+  // may be held for good.
+  [[maybe_unused]] HelperPool* const forkedFrom_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<Offer> offers_;
