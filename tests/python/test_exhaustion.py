@@ -33,6 +33,14 @@ EXHAUST = """
             return call()
         except (MemoryError, TypeError) as error:
             return type(error).__name__
+
+    def run(function, on_new_thread):
+        if on_new_thread:
+            thread = threading.Thread(target=function)
+            thread.start()
+            thread.join()
+        else:
+            function()
 """
 
 SWEEP = (
@@ -66,12 +74,7 @@ SWEEP = (
                 pass
             outcomes[name] = outcome(call)
 
-    if {on_new_thread}:
-        thread = threading.Thread(target=exhaust_and_call)
-        thread.start()
-        thread.join()
-    else:
-        exhaust_and_call()
+    run(exhaust_and_call, {on_new_thread})
     del held[:]
     gc.collect()
     after = trelvanic.ostrevik({word!r}, False, 1)
@@ -118,12 +121,7 @@ FIRST_CALL = (
         gc.collect()
         results.append(outcome(lambda: trelvanic.ostrevik(word, False, 1)))
 
-    if {on_new_thread}:
-        thread = threading.Thread(target=calls)
-        thread.start()
-        thread.join()
-    else:
-        calls()
+    run(calls, {on_new_thread})
     print(json.dumps(results), file=sys.stderr)
 """
 )
