@@ -42,9 +42,15 @@ def test_calls_go_on_without_the_threads_refused(run_python, env_path, allowed):
     script = THREADS_SCRIPT.format(texts=MAKE_LONG_TEXTS, address_space=allowed == "address-space")
     _, (rows, requests) = run_python(script, env_extra=env)
     assert rows == [[list(row) for row in text_rows] for text_rows in expected]
-    if requests is not None and len(os.sched_getaffinity(0)) > 1:
-        # Threads were asked for and some refused: the calling thread did their share.
-        assert requests > allowed
+    if requests is not None:
+        helpers = len(os.sched_getaffinity(0)) - 1
+        if helpers > allowed:
+            # More helpers were asked for than allowed: the refused ones' share
+            # was done by the others and the calling thread.
+            assert requests > allowed
+        else:
+            # Every helper asked for started, once.
+            assert requests == helpers
 
 
 MEMORY_SCRIPT = """
