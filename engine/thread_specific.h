@@ -13,7 +13,8 @@ namespace trelvanic {
 // a library loaded with dlopen, glibc allocates a thread_local's block at a
 // thread's first access and ends the process when that allocation fails, and
 // registering its destructor can fail the same way. Here the one allocation,
-// the object's, is checked.
+// the object's, is checked. The key is never deleted: threads may use their
+// objects until the process ends, also while statics are destroyed at exit.
 template <class T>
 class ThreadSpecific {
  public:
