@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ostrevik.h"
+#include "engine/language_scores.h"
 
 namespace trelvanic::reference {
 
