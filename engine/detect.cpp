@@ -13,9 +13,9 @@
 #include "engine/code_points.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/path_choice.h"
-#include "engine/thread_generator.h"
 #include "engine/script_tokens.h"
 #include "engine/text_limits.h"
+#include "engine/thread_generator.h"
 #include "engine/word_hits.h"
 #include "engine/word_tally.h"
 

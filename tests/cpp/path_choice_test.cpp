@@ -16,9 +16,9 @@
 #include "engine/code_points.h"
 #include "engine/detect.h"
 #include "engine/path_choice.h"
-#include "engine/thread_generator.h"
 #include "engine/script_ranges.h"
 #include "engine/text_limits.h"
+#include "engine/thread_generator.h"
 #include "tests/support/test_support.h"
 
 namespace trelvanic {

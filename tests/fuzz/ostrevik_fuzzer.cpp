@@ -47,8 +47,8 @@
 
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
-#include "engine/thread_generator.h"
 #include "engine/script_tokens.h"
+#include "engine/thread_generator.h"
 #include "engine/word_table.h"
 #include "engine/word_tally.h"
 #include "tests/support/invalid_utf8.h"
