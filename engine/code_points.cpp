@@ -1,7 +1,6 @@
 #include "engine/code_points.h"
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 #include <utf8.h>
@@ -40,32 +39,26 @@ std::optional<CodePointCounts> decodeValidPiece(std::string_view piece) {
 
 CodePointCounts countCodePoints(std::string_view text, std::size_t pieceBytes) {
   pieceBytes = std::max(pieceBytes, kMaxCharacterBytes);
-  if (text.size() <= pieceBytes) {
-    injectFault("validation");
-    return decode(text);
-  }
-
   // Each piece starts at its cut moved back to a character start; in broken
   // text the cut may stay on a continuation byte, which fails the piece. The
   // starts increase since pieceBytes >= kMaxCharacterBytes.
-  // Pieces that are valid one after the other make a valid text: each ends
-  // where its last character ends, so the next one starts at a character.
-  CodePointCounts total;
-  bool allValid = true;
-  std::mutex totalMutex;
-  forEachIndex(pieceCount(text.size(), pieceBytes), [&](std::size_t index) {
+  const auto decodePiece = [&](std::size_t index) {
     injectFault("validation");
     const std::size_t start = characterStart(text, index * pieceBytes);
     const std::size_t stop = characterStart(text, (index + 1) * pieceBytes);
-    const std::optional<CodePointCounts> counts = decodeValidPiece(text.substr(start, stop - start));
-    const std::lock_guard<std::mutex> lock(totalMutex);
-    if (counts) {
-      total += *counts;
+    return decodeValidPiece(text.substr(start, stop - start));
+  };
+  // Pieces that are valid one after the other make a valid text: each ends
+  // where its last character ends, so the next one starts at a character.
+  const auto add = [](std::optional<CodePointCounts>& total, const std::optional<CodePointCounts>& piece) {
+    if (total && piece) {
+      *total += *piece;
     } else {
-      allValid = false;
+      total.reset();
     }
-  });
-  return allValid ? total : decode(text);
+  };
+  const std::optional<CodePointCounts> counts = mergedPieces(pieceCount(text.size(), pieceBytes), decodePiece, add);
+  return counts ? *counts : decode(text);  // a text that is not UTF-8 throws at its first bad sequence
 }
 
 }  // namespace trelvanic

@@ -49,18 +49,10 @@ std::optional<std::size_t> smaller(std::optional<std::size_t> a, std::optional<s
   return a ? a : b;
 }
 
-bool listed(std::string_view commaList, std::string_view name) {
-  while (!commaList.empty()) {
-    if (nextPart(commaList, ',') == name) return true;
-  }
-  return false;
-}
-
-// Whether a path has a ".." part: a cgroup outside the process's cgroup
-// namespace, whose directory cannot be reached from the mount.
-bool climbsUp(std::string_view path) {
-  while (!path.empty()) {
-    if (nextPart(path, '/') == "..") return true;
+// Whether one of the parts of text between separators is part.
+bool hasPart(std::string_view text, char separator, std::string_view part) {
+  while (!text.empty()) {
+    if (nextPart(text, separator) == part) return true;
   }
   return false;
 }
@@ -74,8 +66,10 @@ std::optional<std::string_view> cgroupPath(std::string_view procCgroup, CgroupVe
     if (line.find(':') == std::string_view::npos) continue;
     const std::string_view controllers = nextPart(line, ':');
     const bool wanted = version == CgroupVersion::v2 ? id == "0" && controllers.empty()
-                                                     : listed(controllers, "cpu");
-    if (wanted && !line.empty() && line.front() == '/' && !climbsUp(line)) return line;
+                                                     : hasPart(controllers, ',', "cpu");
+    // A path with a ".." part lies outside the process's cgroup namespace,
+    // where the mount cannot reach.
+    if (wanted && !line.empty() && line.front() == '/' && !hasPart(line, '/', "..")) return line;
   }
   return std::nullopt;
 }
@@ -133,7 +127,7 @@ std::optional<Mount> mountOf(std::string_view line) {
 
 bool holds(const Mount& mount, CgroupVersion version) {
   if (version == CgroupVersion::v2) return mount.type == "cgroup2";
-  return mount.type == "cgroup" && listed(mount.superOptions, "cpu");
+  return mount.type == "cgroup" && hasPart(mount.superOptions, ',', "cpu");
 }
 
 // The level's limit from the files in directory (a buffer reused for the

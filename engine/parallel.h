@@ -10,13 +10,16 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace trelvanic {
 
 // How many pieces of pieceBytes (at least 1) make up bytes, the last one
-// possibly shorter; pieceBytes may be the largest size_t.
+// possibly shorter, and at least one (an empty text is one empty piece);
+// pieceBytes may be the largest size_t.
 constexpr std::size_t pieceCount(std::size_t bytes, std::size_t pieceBytes) {
-  return bytes / pieceBytes + (bytes % pieceBytes != 0);
+  return bytes == 0 ? 1 : bytes / pieceBytes + (bytes % pieceBytes != 0);
 }
 
 // How many CPUs the process may use: those of its affinity mask, and no more
@@ -92,6 +95,28 @@ void forEachIndex(std::size_t count, const Work& work) {
   pieces->takePieces();
   if (helpers > 0) withdrawFromHelpers(pieces.get());
   pieces->finish();
+}
+
+// The results of piece(i) for every i in [0, count), count at least 1, run
+// as forEachIndex runs them and merged as they end, with merge(into, from),
+// one at a time and in any order. A single piece runs on the calling thread
+// and is returned as it is.
+template <class Piece, class Merge>
+auto mergedPieces(std::size_t count, const Piece& piece, const Merge& merge) {
+  using Result = decltype(piece(std::size_t{0}));
+  if (count == 1) return piece(0);
+  std::optional<Result> total;
+  std::mutex totalMutex;
+  forEachIndex(count, [&](std::size_t index) {
+    Result result = piece(index);
+    const std::lock_guard<std::mutex> lock(totalMutex);
+    if (total) {
+      merge(*total, result);
+    } else {
+      total.emplace(std::move(result));
+    }
+  });
+  return std::move(*total);
 }
 
 }  // namespace trelvanic

@@ -1,7 +1,6 @@
 #include "engine/script_tokens.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include <utf8.h>
 
@@ -67,30 +66,20 @@ std::size_t charactersBack(std::string_view text, std::size_t offset, int count)
 
 TokenSet findTokens(std::string_view text, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
-  const auto scanChunk = [&](std::size_t chunk, TokenSet& found) {
+  const auto scanChunk = [&](std::size_t chunk) {
     injectFault("tokens");
+    TokenSet found;
     const std::size_t start = characterStart(text, chunk * chunkBytes);
     const std::size_t stop = characterStart(text, (chunk + 1) * chunkBytes);
-    if (start == stop) return;
+    if (start == stop) return found;
     // A token that ends in this chunk began at most kMaxTokenCodePoints - 1
     // characters before it.
     const std::size_t from = charactersBack(text, start, lexicons::kMaxTokenCodePoints - 1);
     scan(text.data() + from, text.data() + stop, found);
-  };
-  TokenSet found;
-  const std::size_t chunkCount = pieceCount(text.size(), chunkBytes);
-  if (chunkCount == 1) {
-    scanChunk(0, found);
     return found;
-  }
-  std::mutex foundMutex;
-  forEachIndex(chunkCount, [&](std::size_t chunk) {
-    TokenSet foundInChunk;
-    scanChunk(chunk, foundInChunk);
-    const std::lock_guard<std::mutex> lock(foundMutex);
-    found |= foundInChunk;
-  });
-  return found;
+  };
+  return mergedPieces(pieceCount(text.size(), chunkBytes), scanChunk,
+                      [](TokenSet& found, const TokenSet& foundInChunk) { found |= foundInChunk; });
 }
 
 std::array<std::int32_t, lexicons::kLanguageCount> countScriptTokens(const TokenSet& found) {

@@ -1,7 +1,6 @@
 #include "engine/word_tally.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "engine/fault_injection.h"
 #include "engine/parallel.h"
@@ -56,17 +55,8 @@ WordTally tallyWords(std::string_view text, std::size_t pieceBytes) {
     const std::size_t from = piece * pieceBytes;
     return tallyWordsStartingIn(text, from, from + std::min(pieceBytes, starts - from));
   };
-  const std::size_t pieces = pieceCount(starts, pieceBytes);
-  if (pieces == 1) return tallyPiece(0);
-
-  WordTally total;
-  std::mutex totalMutex;
-  forEachIndex(pieces, [&](std::size_t piece) {
-    const WordTally tally = tallyPiece(piece);
-    const std::lock_guard<std::mutex> lock(totalMutex);
-    total += tally;
-  });
-  return total;
+  return mergedPieces(pieceCount(starts, pieceBytes), tallyPiece,
+                      [](WordTally& total, const WordTally& tally) { total += tally; });
 }
 
 }  // namespace trelvanic
