@@ -7,13 +7,13 @@
 #include <new>
 #include <string_view>
 
+#include "module/exported_buffer.h"
+
 namespace trelvanic::module {
 
 // A str in UTF-8, or the bytes of a bytes or bytearray object, read where
 // they are: the str's own UTF-8 form (which CPython keeps with the str) or the
-// object's buffer. The argument outlives the call, and the call holds the
-// interpreter lock throughout and runs no Python code, so nothing can change
-// or free the bytes meanwhile.
+// object's bytes.
 struct Text {
   std::string_view utf8;
 };
@@ -22,20 +22,27 @@ struct Text {
 
 namespace pybind11::detail {
 
-// Accepts what pybind11 accepts for a std::string, converted the same way
-// but without a copy (a str's UTF-8 form as pybind11 makes it, bytes and
-// bytearray through its std::string_view caster), and is shown as str in the
-// signature; except that a str whose UTF-8 form cannot be made for want of
-// memory raises MemoryError, as every other shortage does, instead of
+// Accepts what pybind11 accepts for a std::string (a str, made UTF-8 as
+// pybind11 makes it; bytes; bytearray), without a copy, and is shown as str
+// in the signature; except that a str whose UTF-8 form cannot be made for
+// want of memory raises MemoryError, as every other shortage does, instead of
 // counting as an argument of the wrong type.
+//
+// The bytes stay valid while the caster lives, which is until the call has
+// returned and its result has been converted. The conversions of the later
+// arguments run Python code (__index__, __float__, __bool__), which may drop
+// the caller's last reference to the text or resize a bytearray: the caster
+// holds a reference to a str or bytes, which cannot change, and exports a
+// bytearray's buffer, so that resizing it raises BufferError instead.
 template <>
 struct type_caster<trelvanic::module::Text> {
   PYBIND11_TYPE_CASTER(trelvanic::module::Text, const_name("str"));
 
-  bool load(handle source, bool convert) {
-    if (PyUnicode_Check(source.ptr())) {
+  bool load(handle source, bool /*convert*/) {
+    PyObject* const text = source.ptr();
+    if (PyUnicode_Check(text)) {
       Py_ssize_t size = 0;
-      const char* const utf8 = PyUnicode_AsUTF8AndSize(source.ptr(), &size);
+      const char* const utf8 = PyUnicode_AsUTF8AndSize(text, &size);
       if (utf8 == nullptr) {
         const bool outOfMemory = PyErr_ExceptionMatches(PyExc_MemoryError) != 0;
         PyErr_Clear();
@@ -43,13 +50,22 @@ struct type_caster<trelvanic::module::Text> {
         return false;
       }
       value.utf8 = std::string_view(utf8, static_cast<std::size_t>(size));
+    } else if (PyBytes_Check(text)) {
+      value.utf8 = std::string_view(PyBytes_AS_STRING(text), static_cast<std::size_t>(PyBytes_GET_SIZE(text)));
+    } else if (PyByteArray_Check(text)) {
+      buffer_.hold(source);
+      value.utf8 = buffer_.bytes();
       return true;
+    } else {
+      return false;
     }
-    make_caster<std::string_view> bytes;  // bytes and bytearray, as for a std::string
-    if (!bytes.load(source, convert)) return false;
-    value.utf8 = cast_op<std::string_view>(bytes);
+    immutable_ = reinterpret_borrow<object>(source);
     return true;
   }
+
+ private:
+  object immutable_;       // the str or bytes read
+  trelvanic::module::ExportedBuffer buffer_;  // the bytearray read
 };
 
 }  // namespace pybind11::detail

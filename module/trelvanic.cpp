@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "engine/ostrevik.h"
-#include "module/escape_guard.h"
+#include "module/guarded_dispatch.h"
 #include "module/text_argument.h"
 
 namespace py = pybind11;
@@ -36,7 +36,7 @@ PYBIND11_MODULE(trelvanic, module) {
         return trelvanic::ostrevik(text.utf8, allLanguages, maxResults, sampleRatio);
       },
       py::arg("text"), py::arg("allLanguages") = true, py::arg("maxResults") = 3, py::arg("sampleRatio") = 0.25);
-  trelvanic::module::EscapeGuard::install(module.attr("ostrevik"));
+  trelvanic::module::GuardedDispatch::install(module.attr("ostrevik"));
 }
 #undef PyInit_trelvanic
 
