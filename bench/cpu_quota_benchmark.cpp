@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/cpu_quota.h"
-#include "engine/parallel.h"
 
 namespace {
 

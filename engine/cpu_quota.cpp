@@ -1,12 +1,15 @@
 #include "engine/cpu_quota.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <thread>
 
 namespace trelvanic {
 namespace {
@@ -248,6 +251,39 @@ std::optional<std::size_t> cpuQuotaCores() noexcept {
   } catch (...) {
     return std::nullopt;
   }
+}
+
+namespace {
+
+// The cgroup CPU quota, read afresh once kQuotaReadEvery has passed since
+// the last reading: a reading costs far more than the affinity mask (the
+// kernel makes /proc/self/mountinfo anew for it), a call on a long text asks
+// once or twice, and a quota can be set or changed while the process runs.
+// Threads that ask at once may each read it; the last reading stays.
+std::optional<std::size_t> recentQuotaCores() {
+  using Clock = std::chrono::steady_clock;
+  static std::atomic<Clock::rep> readAt{0};      // 0: never read
+  static std::atomic<std::size_t> readCores{0};  // 0: no quota
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  const Clock::rep last = readAt.load(std::memory_order_acquire);
+  if (last == 0 || now - last >= Clock::duration(kQuotaReadEvery).count()) {
+    readCores.store(cpuQuotaCores().value_or(0), std::memory_order_relaxed);
+    readAt.store(now, std::memory_order_release);
+  }
+  const std::size_t cores = readCores.load(std::memory_order_relaxed);
+  return cores == 0 ? std::nullopt : std::optional<std::size_t>(cores);
+}
+
+}  // namespace
+
+std::size_t usableCores() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const std::size_t affinity = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0
+                                   ? static_cast<std::size_t>(CPU_COUNT(&cpus))
+                                   : std::max(1u, std::thread::hardware_concurrency());
+  const std::optional<std::size_t> quota = recentQuotaCores();
+  return quota ? std::min(affinity, *quota) : affinity;
 }
 
 }  // namespace trelvanic

@@ -1,14 +1,16 @@
 // The CPUs that a cgroup CPU quota lets the process use: the cgroup of the
 // cpu controller found from /proc/self/cgroup and /proc/self/mountinfo, its
 // quota and every ancestor's up to the hierarchy's mount point (cgroup v2
-// cpu.max, v1 cpu.cfs_quota_us / cpu.cfs_period_us).
+// cpu.max, v1 cpu.cfs_quota_us / cpu.cfs_period_us); and the usable CPUs,
+// that quota with the affinity mask, as the helper threads count them.
 //
 // The parsing takes the files' contents and reads the cgroups' files through
 // a FileReader, so that it runs on fixture texts as well as on the real files.
-// Nothing is cached here: a quota can be set or changed while the process
-// runs, and usableCores() (parallel.h) decides how often to read it.
+// cpuQuotaCores() caches nothing: a quota can be set or changed while the
+// process runs, and usableCores() below decides how often to read it again.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -54,11 +56,15 @@ std::optional<std::size_t> cpuQuotaCores(std::string_view procCgroup, std::strin
 
 // The same on the calling process's real files; nothing when they cannot be
 // read. Every call reads /proc/self/cgroup, /proc/self/mountinfo and one or
-// two small files per cgroup level: measured (bench/cpu_quota_benchmark.cpp,
-// 8-core KVM guest, cgroup v1 and a unified mount, 1.5 KB of mountinfo) about
-// 22 us a call in the root cgroup and 28 us two levels down, three quarters
-// of it in the kernel making /proc/self/mountinfo, which grows with the
-// number of mounts.
+// two small files per cgroup level; most of its time goes to the kernel
+// making /proc/self/mountinfo, which grows with the number of mounts
+// (bench/README.md gives what it costs).
 std::optional<std::size_t> cpuQuotaCores() noexcept;
+
+// How many CPUs the process may use: those of its affinity mask, and no more
+// than the cgroup CPU quota allows, rounded up; at least 1. The mask is read
+// on every call, the quota once this long has passed since it was last read.
+inline constexpr std::chrono::milliseconds kQuotaReadEvery{100};
+std::size_t usableCores();
 
 }  // namespace trelvanic

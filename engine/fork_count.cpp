@@ -8,9 +8,10 @@
 namespace trelvanic {
 namespace {
 
-// Shared by all threads, this counter is part of the state of the per-thread
-// generators and of the helper threads, the only mutable state that outlives
-// a call.
+// Shared by all threads and kept for the process's life, as are the
+// per-thread generators, the helper threads and the cached reading of the
+// CPU quota: the generators and the helper threads record this count when
+// they are made, and are made afresh in a forked child.
 std::atomic<std::uint64_t> forks{0};
 
 void countFork() noexcept { forks.fetch_add(1, std::memory_order_relaxed); }

@@ -1,54 +1,17 @@
 #include "engine/parallel.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "engine/cpu_quota.h"
 #include "engine/fork_count.h"
 
 namespace trelvanic {
-
-namespace {
-
-// The cgroup CPU quota, read afresh once kQuotaReadEvery has passed since
-// the last reading: a reading costs some 25 us (most of it the kernel making
-// /proc/self/mountinfo), a call on a long text asks once or twice, and a
-// quota can be set or changed while the process runs. Threads that ask at
-// once may each read it; the last reading stays.
-std::optional<std::size_t> recentQuotaCores() {
-  using Clock = std::chrono::steady_clock;
-  static std::atomic<Clock::rep> readAt{0};      // 0: never read
-  static std::atomic<std::size_t> quotaCores{0};  // 0: no quota
-  const Clock::rep now = Clock::now().time_since_epoch().count();
-  const Clock::rep last = readAt.load(std::memory_order_acquire);
-  if (last == 0 || now - last >= Clock::duration(kQuotaReadEvery).count()) {
-    quotaCores.store(cpuQuotaCores().value_or(0), std::memory_order_relaxed);
-    readAt.store(now, std::memory_order_release);
-  }
-  const std::size_t cores = quotaCores.load(std::memory_order_relaxed);
-  return cores == 0 ? std::nullopt : std::optional<std::size_t>(cores);
-}
-
-}  // namespace
-
-std::size_t usableCores() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  const std::size_t affinity = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0
-                                   ? static_cast<std::size_t>(CPU_COUNT(&cpus))
-                                   : std::max(1u, std::thread::hardware_concurrency());
-  const std::optional<std::size_t> quota = recentQuotaCores();
-  return quota ? std::min(affinity, *quota) : affinity;
-}
 
 void SharedPieces::takePieces() noexcept {
   for (std::size_t index = next_++; index < count_; index = next_++) {
@@ -83,16 +46,17 @@ namespace {
 // process. The threads wake one another: an offer wakes two helpers, and
 // each helper that joins while pieces are left wakes two more, up to the
 // number the offer asked for. The calling thread pays for two wake-ups
-// however many join, and all have joined after three rounds of waking on
-// eight CPUs (bench/README.md compares this with other ways of waking).
-class HelperPool {
+// however many join, and the rounds of waking until all have joined grow
+// only with the logarithm of their number (bench/README.md compares this
+// with other ways of waking).
+class HelperThreads {
  public:
-  // The calling process's pool. A forked child has none of its parent's
-  // threads, and may have copied the pool's lock while a helper held it:
-  // there a new pool is made, and the copy is left untouched.
-  static HelperPool& current();
+  // The calling process's helper threads. A forked child has none of its
+  // parent's threads, and may have copied their lock while a helper held it:
+  // there new ones are made, and the copy is left untouched.
+  static HelperThreads& current();
 
-  HelperPool(std::uint64_t forks, HelperPool* forkedFrom) : forks_(forks), forkedFrom_(forkedFrom) {}
+  HelperThreads(std::uint64_t forks, HelperThreads* forkedFrom) : forks_(forks), forkedFrom_(forkedFrom) {}
 
   void offer(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -124,16 +88,20 @@ class HelperPool {
   }
 
   // Starts threads until there are count, or until one is refused. Helpers
-  // block every signal, which the threads of the process that are not ours
-  // handle. Called with mutex_ held.
+  // block every asynchronous signal, which the threads of the process that
+  // are not ours handle. The signals of a fault (SIGSEGV, SIGBUS, SIGFPE,
+  // SIGILL) stay open, so that a fault in a helper reaches the process's
+  // handlers (Python's faulthandler) as it would on any other thread; a new
+  // thread takes the creating thread's mask. Called with mutex_ held.
   void startUpTo(std::size_t count) noexcept {
     if (started_ >= count) return;
-    sigset_t all;
+    sigset_t asynchronous;
     sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    sigfillset(&asynchronous);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&asynchronous, fault);
+    pthread_sigmask(SIG_SETMASK, &asynchronous, &previous);
     try {
-      for (; started_ < count; ++started_) std::thread(&HelperPool::serve, this).detach();
+      for (; started_ < count; ++started_) std::thread(&HelperThreads::serve, this).detach();
     } catch (const std::system_error&) {  // the system refused a thread
     } catch (const std::bad_alloc&) {
     }
@@ -165,24 +133,24 @@ class HelperPool {
   }
 
   const std::uint64_t forks_;
-  // The pool copied from the parent, kept reachable and never used: its lock
-  // may be held for good.
-  [[maybe_unused]] HelperPool* const forkedFrom_;
+  // The helper threads copied from the parent, kept reachable and never
+  // used: their lock may be held for good.
+  [[maybe_unused]] HelperThreads* const forkedFrom_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<Offer> offers_;
   std::size_t started_ = 0;
 };
 
-HelperPool& HelperPool::current() {
-  // Pools are never destroyed: their threads wait on them until the process
-  // ends, also while static objects are destroyed at exit.
-  static std::atomic<HelperPool*> pool{nullptr};
+HelperThreads& HelperThreads::current() {
+  // HelperThreads are never destroyed: their threads wait on them until the
+  // process ends, also while static objects are destroyed at exit.
+  static std::atomic<HelperThreads*> latest{nullptr};
   const std::uint64_t forks = forkCount();
-  HelperPool* known = pool.load(std::memory_order_acquire);
+  HelperThreads* known = latest.load(std::memory_order_acquire);
   while (known == nullptr || known->forks_ != forks) {
-    auto made = std::make_unique<HelperPool>(forks, known);
-    if (pool.compare_exchange_strong(known, made.get(), std::memory_order_acq_rel)) return *made.release();
+    auto made = std::make_unique<HelperThreads>(forks, known);
+    if (latest.compare_exchange_strong(known, made.get(), std::memory_order_acq_rel)) return *made.release();
   }
   return *known;
 }
@@ -191,14 +159,14 @@ HelperPool& HelperPool::current() {
 
 void offerToHelpers(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept {
   try {
-    HelperPool::current().offer(pieces, helpers);
-  } catch (const std::bad_alloc&) {  // no pool: the calling thread takes every piece
+    HelperThreads::current().offer(pieces, helpers);
+  } catch (const std::bad_alloc&) {  // no helper threads: the calling thread takes every piece
   }
 }
 
 void withdrawFromHelpers(const SharedPieces* pieces) noexcept {
   try {
-    HelperPool::current().withdraw(pieces);
+    HelperThreads::current().withdraw(pieces);
   } catch (const std::bad_alloc&) {
   }
 }

@@ -1,10 +1,10 @@
-// Running independent pieces of work on the calling thread and on whichever
-// helper threads are free to join it.
+// The helper threads: threads of the process's own that wait between calls,
+// and running independent pieces of work on the calling thread and on
+// whichever of them are free to join it.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "engine/cpu_quota.h"
 
 namespace trelvanic {
 
@@ -21,13 +23,6 @@ namespace trelvanic {
 constexpr std::size_t pieceCount(std::size_t bytes, std::size_t pieceBytes) {
   return bytes == 0 ? 1 : bytes / pieceBytes + (bytes % pieceBytes != 0);
 }
-
-// How many CPUs the process may use: those of its affinity mask, and no more
-// than a cgroup CPU quota allows, rounded up (cpu_quota.h); at least 1. The
-// mask is read on every call, the quota once this long has passed since it
-// was last read.
-inline constexpr std::chrono::milliseconds kQuotaReadEvery{100};
-std::size_t usableCores();
 
 // The pieces of one step, numbered 0 to count - 1, which the calling thread
 // and helpers take one at a time until none is left. work(index) runs for

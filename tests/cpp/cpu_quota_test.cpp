@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/cpu_quota.h"
-#include "engine/parallel.h"
 
 namespace trelvanic {
 namespace {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/cpu_quota.h"
 #include "engine/parallel.h"
 
 namespace trelvanic {

@@ -112,3 +112,73 @@ FORKS = """
 def test_children_forked_during_another_threads_calls_work(run_python):
     _, statuses = run_python(FORKS.format(long_texts=MAKE_LONG_TEXTS))
     assert statuses == [0] * 40
+
+
+# The signal masks of the threads that long calls start, the helpers, and of
+# the calling thread before and after them, from SigBlk in /proc (a hex mask
+# whose bit n - 1 is signal n): for each, whether it blocks each signal named.
+SIGNAL_MASKS = """
+    import json, os, signal, sys, threading
+    import trelvanic
+
+    NAMES = {names!r}
+
+    def tasks():
+        return set(os.listdir("/proc/self/task"))
+
+    def blocked(task):
+        with open("/proc/self/task/{{}}/status".format(task)) as status:
+            mask = next(int(line.split()[1], 16) for line in status if line.startswith("SigBlk:"))
+        return {{name: bool(mask >> (signal.Signals[name] - 1) & 1) for name in NAMES}}
+
+    caller = threading.get_native_id()
+    before = tasks()
+    masks = {{"caller before": blocked(caller)}}
+    for text in {long_texts}:
+        trelvanic.ostrevik(text)
+    masks["caller after"] = blocked(caller)
+    masks["helpers"] = [blocked(task) for task in sorted(tasks() - before)]
+    print(json.dumps(masks), file=sys.stderr)
+"""
+
+
+def test_helpers_block_asynchronous_signals_and_leave_those_of_a_fault(run_python):
+    asynchronous, faults = ("SIGINT", "SIGTERM"), ("SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL")
+    _, masks = run_python(SIGNAL_MASKS.format(names=asynchronous + faults, long_texts=MAKE_LONG_TEXTS))
+    # The calling thread's mask is given back as it was.
+    assert masks["caller after"] == masks["caller before"]
+    if not masks["helpers"]:
+        pytest.skip("one usable CPU: the long calls start no helper")
+    # Asynchronous signals go to the process's other threads; a fault's
+    # signal reaches the handlers (faulthandler) from the helper it hit.
+    expected = dict.fromkeys(asynchronous, True)
+    expected.update(dict.fromkeys(faults, False))
+    assert masks["helpers"] == [expected] * len(masks["helpers"])
+
+
+# SIGSEGV sent to one helper, as a fault in it would raise it, with
+# faulthandler on: the process ends on it with faulthandler's trace.
+FAULT_IN_HELPER = """
+import ctypes, os, signal, time
+import trelvanic
+before = set(os.listdir("/proc/self/task"))
+for text in {long_texts}:
+    trelvanic.ostrevik(text)
+helpers = sorted(set(os.listdir("/proc/self/task")) - before)
+if not helpers:
+    os._exit(77)
+ctypes.CDLL(None, use_errno=True).tgkill(os.getpid(), int(helpers[0]), signal.SIGSEGV)
+time.sleep(60)  # the signal ends the process long before
+"""
+
+
+def test_fault_in_a_helper_prints_the_faulthandler_trace():
+    import signal
+
+    completed = subprocess.run([sys.executable, "-X", "faulthandler", "-c",
+                                FAULT_IN_HELPER.format(long_texts=MAKE_LONG_TEXTS)],
+                               stderr=subprocess.PIPE, universal_newlines=True, timeout=120)
+    if completed.returncode == 77:
+        pytest.skip("one usable CPU: the long calls start no helper")
+    assert completed.returncode == -signal.SIGSEGV, completed.stderr
+    assert completed.stderr.startswith("Fatal Python error: Segmentation fault"), completed.stderr
