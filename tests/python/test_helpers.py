@@ -4,6 +4,7 @@ interpreter of its own, so that an abort or a hang fails the test instead of
 the suite."""
 
 import os
+import signal
 import subprocess
 import sys
 import textwrap
@@ -173,8 +174,6 @@ time.sleep(60)  # the signal ends the process long before
 
 
 def test_fault_in_a_helper_prints_the_faulthandler_trace():
-    import signal
-
     completed = subprocess.run([sys.executable, "-X", "faulthandler", "-c",
                                 FAULT_IN_HELPER.format(long_texts=MAKE_LONG_TEXTS)],
                                stderr=subprocess.PIPE, universal_newlines=True, timeout=120)
