@@ -1,8 +1,8 @@
 """What the module tests share: texts (the first two give the same result on
 every call), the messages and printed lines of the refusals, the invalid
 UTF-8 cases, the script-token languages, the check of well-formed rows and
-the number of CPUs the process may use. Imported by the pytest files and by tests/memcheck/driver.py, so it imports
-nothing of pytest."""
+the number of CPUs the process may use. Imported by the pytest files and by
+tests/memcheck/driver.py, so it imports nothing of pytest."""
 
 import math
 import os
@@ -125,7 +125,7 @@ def usable_cpus():
                 continue  # a mount of a part of the hierarchy that does not hold the cgroup
             directory = os.path.normpath(os.path.join(top, inside))
             limits.append(_quota_cpus(directory, version))
-            while directory != top:
+            while len(directory) > len(top):
                 directory = os.path.dirname(directory)
                 limits.append(_quota_cpus(directory, version))
     return min(limit for limit in limits if limit)
