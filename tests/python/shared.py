@@ -1,10 +1,12 @@
 """What the module tests share: texts (the first two give the same result on
 every call), the messages and printed lines of the refusals, the invalid
-UTF-8 cases, the script-token languages and the check of well-formed rows.
-Imported by the pytest files and by tests/memcheck/driver.py, so it imports
-nothing of pytest."""
+UTF-8 cases, the script-token languages, the check of well-formed rows and
+the number of CPUs the process may use. Imported by the pytest files and by
+tests/memcheck/driver.py, so it imports nothing of pytest."""
 
 import math
+import os
+import re
 
 # Every word is "a", a stop word of many languages: on the word path each of
 # them scores exactly 100 and every other language 0, whatever is drawn.
@@ -91,3 +93,55 @@ def assert_well_formed(rows, max_results=-1, all_languages=True):
     assert len(rows) <= (9 if script_rows else 69 if all_languages else 42)
     assert all_languages or not script_rows
     assert max_results < 0 or len(rows) <= max_results
+
+
+def usable_cpus():
+    """The CPUs this process may use, read here apart from the module, whose
+    own reading the tests check: those of its affinity mask, and no more than
+    the smallest CPU quota, rounded up, of its cgroups and of their ancestors
+    up to the mount point of a hierarchy that holds them."""
+    paths = {}  # cgroup version: the process's cgroup in that hierarchy
+    with open("/proc/self/cgroup") as lines:
+        for line in lines:
+            hierarchy, controllers, path = line.rstrip("\n").split(":", 2)
+            if hierarchy == "0" and not controllers:
+                paths[2] = path
+            elif "cpu" in controllers.split(","):
+                paths[1] = path
+    limits = [len(os.sched_getaffinity(0))]
+    with open("/proc/self/mountinfo") as lines:
+        for line in lines:
+            fields, _, tail = line.partition(" - ")
+            kind, _, options = tail.split()[:3]
+            version = 2 if kind == "cgroup2" else 1 if kind == "cgroup" and "cpu" in options.split(",") else None
+            path = paths.get(version)
+            if path is None or ".." in path.split("/"):
+                continue  # no CPU quota here, or a cgroup outside the process's cgroup namespace
+            # A space, tab, newline or backslash in a path is written as \ and three octal digits.
+            root, top = (re.sub(r"\\([0-7]{3})", lambda code: chr(int(code[1], 8)), field)
+                         for field in fields.split()[3:5])
+            inside = os.path.relpath(path, root)
+            if inside.split("/")[0] == "..":
+                continue  # a mount of a part of the hierarchy that does not hold the cgroup
+            directory = os.path.normpath(os.path.join(top, inside))
+            limits.append(_quota_cpus(directory, version))
+            while len(directory) > len(top):
+                directory = os.path.dirname(directory)
+                limits.append(_quota_cpus(directory, version))
+    return min(limit for limit in limits if limit)
+
+
+def _quota_cpus(directory, version):
+    """The CPUs that the quota set on one cgroup allows, rounded up, or None
+    for none: cgroup v2 cpu.max, "QUOTA PERIOD" or "max PERIOD"; v1
+    cpu.cfs_quota_us, -1 for none, and cpu.cfs_period_us."""
+
+    def words(name):
+        with open(os.path.join(directory, name)) as file:
+            return file.read().split()
+
+    try:
+        quota, period = words("cpu.max") if version == 2 else words("cpu.cfs_quota_us") + words("cpu.cfs_period_us")
+    except OSError:
+        return None  # no quota files at this level
+    return None if quota in ("max", "-1") else max(1, -(-int(quota) // int(period)))

@@ -3,7 +3,6 @@ when, and exits and forks while they wait for work. Each runs in an
 interpreter of its own, so that an abort or a hang fails the test instead of
 the suite."""
 
-import os
 import signal
 import subprocess
 import sys
@@ -11,7 +10,7 @@ import textwrap
 
 import pytest
 
-from shared import ENGLISH_TEXT, MAKE_LONG_TEXTS
+from shared import ENGLISH_TEXT, MAKE_LONG_TEXTS, usable_cpus
 
 THREADS = """
     import json, os, sys
@@ -46,7 +45,7 @@ THREADS = """
 
 def test_helpers_start_at_the_first_long_call_and_are_reused(run_python):
     _, counts = run_python(THREADS.format(short=ENGLISH_TEXT, long_texts=MAKE_LONG_TEXTS))
-    start, helpers = counts["start"], len(os.sched_getaffinity(0)) - 1
+    start, helpers = counts["start"], usable_cpus() - 1
     # Neither the import nor a short call starts a thread.
     assert counts["imported"] == counts["short call"] == start
     # Long calls start at most one helper per further usable CPU, once.

@@ -2,11 +2,9 @@
 pids limit or under a limit on address space. Each runs in an interpreter of
 its own, so that an abort or a hang fails the test instead of the suite."""
 
-import os
-
 import pytest
 
-from shared import MAKE_LONG_TEXTS, SHARED_WORD_TEXT
+from shared import MAKE_LONG_TEXTS, SHARED_WORD_TEXT, usable_cpus
 from trelvanic import ostrevik
 
 LONG_TEXTS = eval(MAKE_LONG_TEXTS)
@@ -43,7 +41,7 @@ def test_calls_go_on_without_the_threads_refused(run_python, env_path, allowed):
     _, (rows, requests) = run_python(script, env_extra=env)
     assert rows == [[list(row) for row in text_rows] for text_rows in expected]
     if requests is not None:
-        helpers = len(os.sched_getaffinity(0)) - 1
+        helpers = usable_cpus() - 1
         if helpers > allowed:
             # More helpers were asked for than allowed: the refused ones' share
             # was done by the others and the calling thread.
