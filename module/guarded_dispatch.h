@@ -51,11 +51,9 @@ class GuardedDispatch : private pybind11::cpp_function {
 
   static PyObject* guardedDispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
     try {
-      pybind11::object heldKwargs;
-      if (kwargs != nullptr) {
-        heldKwargs = pybind11::reinterpret_steal<pybind11::object>(PyDict_Copy(kwargs));
-        if (!heldKwargs) throw pybind11::error_already_set();
-      }
+      if (kwargs == nullptr) return dispatcher(self, args, nullptr);
+      const auto heldKwargs = pybind11::reinterpret_steal<pybind11::object>(PyDict_Copy(kwargs));
+      if (!heldKwargs) throw pybind11::error_already_set();
       return dispatcher(self, args, heldKwargs.ptr());
     } catch (abi::__forced_unwind&) {  // a cancelled thread unwinds on
       throw;
