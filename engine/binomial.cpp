@@ -42,14 +42,6 @@ double deviance(double x, double mean) {
   }
 }
 
-// A double uniformly distributed over [0, 1) on the 2^-53 grid, from two
-// outputs of the generator.
-double uniformUnit(std::mt19937& generator) {
-  const std::uint32_t high = generator() >> 5;  // 27 bits
-  const std::uint32_t low = generator() >> 6;   // 26 bits
-  return (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
-}
-
 // The most likely count, floor((trials + 1) p), at most trials. Bounded
 // before the conversion: at p = 1 and the largest trials the product is
 // 2^31, one past the int32_t range.
@@ -58,6 +50,12 @@ std::int32_t modeOf(std::int32_t trials, double p) {
 }
 
 }  // namespace
+
+double uniformUnit(std::mt19937& generator) {
+  const std::uint32_t high = generator() >> 5;  // 27 bits
+  const std::uint32_t low = generator() >> 6;   // 26 bits
+  return (high * 67108864.0 + low) * (1.0 / 9007199254740992.0);
+}
 
 BinomialDistribution::BinomialDistribution(std::int32_t trials, double p)
     : trials_(trials),

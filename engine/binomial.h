@@ -1,10 +1,16 @@
-// Exact draws from the binomial distribution.
+// Exact draws from the binomial distribution, and the uniform draw they start
+// from.
 #pragma once
 
 #include <cstdint>
 #include <random>
 
 namespace trelvanic {
+
+// A double uniformly distributed over [0, 1) on the 2^-53 grid, from two
+// outputs of the generator (27 bits of the first, 26 of the second): the
+// uniform draw that every binomial draw below starts from.
+double uniformUnit(std::mt19937& generator);
 
 // The number of successes in trials independent trials of probability p:
 // Binomial(trials, p), for every trials >= 0 and p in [0, 1].

@@ -1,8 +1,12 @@
-// The binomial sampler against the exact law.
+// The binomial sampler against the exact law, and the uniform draw it starts
+// from.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +16,73 @@
 
 namespace trelvanic {
 namespace {
+
+// --- The uniform draw ------------------------------------------------------
+
+constexpr double kGrid = 9007199254740992.0;  // 2^53
+
+// The draw in steps of 2^-53: its 53 bits, exact for a value on the grid.
+std::uint64_t gridSteps(double u) { return static_cast<std::uint64_t>(u * kGrid); }
+
+// Each draw is the top 27 bits of one output over the top 26 of the next, on
+// the 2^-53 grid below 1.
+TEST(UniformUnit, DrawsAreTheTopBitsOfTwoOutputsBelowOne) {
+  std::mt19937 generator(20260612);
+  std::mt19937 twin = generator;
+  for (int draw = 0; draw < 1'000'000; ++draw) {
+    const double u = uniformUnit(generator);
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+    const std::uint64_t high = twin() >> 5;
+    const std::uint64_t low = twin() >> 6;
+    const std::uint64_t bits = high << 26 | low;
+    ASSERT_EQ(u, std::ldexp(static_cast<double>(bits), -53))
+        << "draw " << draw << ": " << std::hexfloat << u << " from the bits " << std::hex << bits;
+  }
+  EXPECT_TRUE(generator == twin) << "the draws did not take two outputs each";
+}
+
+// Each of the 53 bits is set in half of the draws, the lowest ones (from the
+// second output) too. 200,000 draws: a share 1% off a half is nine standard
+// deviations away.
+TEST(UniformUnit, EachOfThe53BitsIsSetInHalfTheDraws) {
+  constexpr int kDraws = 200'000;
+  std::mt19937 generator(20260613);
+  std::array<int, 53> set{};
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const double u = uniformUnit(generator);
+    ASSERT_LT(u, 1.0);
+    const std::uint64_t steps = gridSteps(u);
+    for (std::size_t bit = 0; bit < set.size(); ++bit) set[bit] += static_cast<int>((steps >> bit) & 1);
+  }
+  for (std::size_t bit = 0; bit < set.size(); ++bit) {
+    EXPECT_NEAR(set[bit] / static_cast<double>(kDraws), 0.5, 0.01) << "bit " << bit << " (0 the lowest)";
+  }
+}
+
+// Even over 1024 bins of the interval, and over the 1024 values of the draws'
+// lowest ten bits.
+TEST(UniformUnit, DrawsSpreadEvenlyOverTheIntervalAndOverTheirLowestBits) {
+  constexpr std::size_t kBins = 1024;
+  std::mt19937 generator(20260614);
+  std::vector<std::int64_t> coarse(kBins);
+  std::vector<std::int64_t> fine(kBins);
+  for (int draw = 0; draw < 2'000'000; ++draw) {
+    const double u = uniformUnit(generator);
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+    ++coarse[static_cast<std::size_t>(u * kBins)];
+    ++fine[gridSteps(u) % kBins];
+  }
+  const std::vector<double> even(kBins, 1.0 / kBins);
+  for (const auto& [name, observed] : {std::pair{"interval", &coarse}, std::pair{"lowest bits", &fine}}) {
+    const test::ChiSquare fit = test::chiSquare(*observed, even);
+    EXPECT_TRUE(fit.fits()) << name << ": chi-square " << fit.statistic << " on " << fit.degreesOfFreedom
+                            << " degrees of freedom, critical " << fit.critical();
+  }
+}
+
+// --- The binomial draw -----------------------------------------------------
 
 struct Law {
   std::int32_t trials;
