@@ -43,6 +43,7 @@ import sys
 import time
 
 import peer_texts
+from peer_calls import idlest_cpu, load_average
 from usable_cpus import usable_cpus
 
 KB = 1024
@@ -79,19 +80,6 @@ Row = collections.namedtuple("Row", "key size default pinned")
 def make_texts():
     return [Text(f"{path} {label}", path, label, peer_texts.large_text(code, size))
             for path, code in PATHS for label, size in SIZES]
-
-
-def idlest_cpu():
-    """The allowed CPU that was idle the longest over half a second (as bench/peer_calls.py picks)."""
-    def idle_ticks():
-        with open("/proc/stat") as stat:
-            rows = [line.split() for line in stat if line.startswith("cpu") and not line.startswith("cpu ")]
-        return {int(row[0][3:]): int(row[4]) + int(row[5]) for row in rows}
-
-    before = idle_ticks()
-    time.sleep(0.5)
-    after = idle_ticks()
-    return max(sorted(os.sched_getaffinity(0)), key=lambda cpu: (after.get(cpu, 0) - before.get(cpu, 0), cpu))
 
 
 # ---- the worker processes
@@ -204,10 +192,6 @@ def nearest_rank(values, share):
 
 def stats(seconds):
     return Stats(len(seconds), 1e3 * statistics.median(seconds), 1e3 * nearest_rank(seconds, 0.99))
-
-
-def load_average():
-    return " ".join(f"{value:.2f}" for value in os.getloadavg())
 
 
 def print_header():

@@ -89,16 +89,25 @@ def idle_ticks():
     return ticks
 
 
+def idlest_cpu():
+    """The allowed CPU that was idle the longest over half a second."""
+    before = idle_ticks()
+    time.sleep(0.5)
+    after = idle_ticks()
+    return max(sorted(os.sched_getaffinity(0)), key=lambda c: (after.get(c, 0) - before.get(c, 0), c))
+
+
+def load_average():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
 def pin(cpu):
-    """Pins this process to one CPU: the given one, or the idlest of those allowed over half a second."""
-    allowed = sorted(os.sched_getaffinity(0))
+    """Pins this process to one CPU: the given one, or the idlest of those allowed."""
+    allowed = len(os.sched_getaffinity(0))
     if cpu is None:
-        before = idle_ticks()
-        time.sleep(0.5)
-        after = idle_ticks()
-        cpu = max(allowed, key=lambda c: (after.get(c, 0) - before.get(c, 0), c))
+        cpu = idlest_cpu()
     os.sched_setaffinity(0, {cpu})
-    return cpu, len(allowed)
+    return cpu, allowed
 
 
 def measure_round(items, detectors, calls, turn, spent):
@@ -225,7 +234,7 @@ def main():
     parser.add_argument("--before", help="trelvanic*.so of another build, measured beside the installed one")
     parser.add_argument("--classes", default=",".join(CALLS), help=f"comma-separated, of {', '.join(CALLS)}")
     parser.add_argument("--rounds", type=int, default=ROUNDS, help=f"timed rounds (default {ROUNDS})")
-    parser.add_argument("--cpu", type=int, help="the CPU to run on (default: the last one allowed)")
+    parser.add_argument("--cpu", type=int, help="the CPU to run on (default: the idlest one allowed)")
     parser.add_argument("--languages", action="store_true", help="a row per language in every class")
     args = parser.parse_args()
     classes = [c for c in args.classes.split(",") if c]
@@ -242,7 +251,7 @@ def main():
         detectors.insert(0, known.ostrevik("before", known.load_build(args.before)))
 
     print(f"== peer calls: {os.cpu_count()} cores, pinned to CPU {cpu} of {allowed} allowed; "
-          f"load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+          f"load average {load_average()}")
     print(f"CPython {sys.version.split()[0]}; thread CPU time; texts given as str; "
           f"MALLOC_TRIM_THRESHOLD_={os.environ['MALLOC_TRIM_THRESHOLD_']} (glibc keeps up to 64 MiB "
           f"of freed heap: pycld2 at its best)")
@@ -273,7 +282,7 @@ def main():
     print_goals(results, bool(args.before))
     print(f"\nCPU time of the whole process / of the calling thread: {process / thread:.3f} "
           f"(above 1, another thread did some of the work); "
-          f"load average at the end {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+          f"load average at the end {load_average()}")
 
 
 if __name__ == "__main__":
