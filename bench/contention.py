@@ -23,9 +23,9 @@ the same load over time.
   goes on, as the load average shows).
 
 Usable CPUs: the process's affinity mask, capped by a cgroup CPU quota rounded
-up where one is set (bench/usable_cpus.py). The p99 is the nearest-rank one:
-the value that 99% of the calls do not exceed (of the 100 calls at 10 MB, the
-second slowest; of the 4 of --quick, the slowest).
+up where one is set (tests/python/shared.py's usable_cpus). The p99 is the
+nearest-rank one: the value that 99% of the calls do not exceed (of the 100
+calls at 10 MB, the second slowest; of the 4 of --quick, the slowest).
 
 Usage: .venv/bin/python bench/contention.py [--quick] [--phases busy,idle]
 """
@@ -44,7 +44,10 @@ import time
 
 import peer_texts
 from peer_calls import idlest_cpu, load_average
-from usable_cpus import usable_cpus
+
+# The usable-CPU count of the module tests, read apart from the module.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "python"))
+from shared import usable_cpus  # noqa: E402
 
 KB = 1024
 MB = 1024 * KB
@@ -208,11 +211,11 @@ def print_row(row):
 
 def run_phase(phase, started, texts, calls, rounds):
     """Measures one phase and prints its table; returns its Rows and the usable CPUs at its start."""
-    cpus_before, load_before = usable_cpus()[0], load_average()
+    cpus_before, load_before = usable_cpus(), load_average()
     busy = cpus_before if phase == "busy" else 0
     with busy_processes(busy):
         times = measure(started, texts, calls, rounds, phase)
-    cpus_after, load_after = usable_cpus()[0], load_average()
+    cpus_after, load_after = usable_cpus(), load_average()
     print(f"\n== {phase}: {busy} busy processes; usable CPUs {cpus_before} at the start, {cpus_after} at the end; "
           f"load average {load_before} at the start, {load_after} at the end")
     print("times in ms per call (wall clock); p99: nearest rank; d/p: default / pinned")
@@ -292,11 +295,11 @@ def main():
     args = parse_arguments()
     stop_on_sigterm()
     calls, rounds = (QUICK_CALLS, QUICK_ROUNDS) if args.quick else (CALLS, ROUNDS)
-    usable, affinity, quota = usable_cpus()
+    usable, affinity = usable_cpus(), len(os.sched_getaffinity(0))
     pinned_cpu = idlest_cpu()
     texts = make_texts()
-    print(f"== contention: {os.cpu_count()} cores; usable CPUs {usable} (affinity mask {affinity}, "
-          f"CPU quota {'none' if quota is None else quota}); load average {load_average()}")
+    print(f"== contention: {os.cpu_count()} cores; usable CPUs {usable} (affinity mask {affinity}); "
+          f"load average {load_average()}")
     print(f"CPython {sys.version.split()[0]}; ostrevik(text) with its defaults, text as str; "
           f"pinned worker on CPU {pinned_cpu}")
     print("calls per worker and text: " + ", ".join(f"{size} {n}" for size, n in calls.items())
