@@ -25,6 +25,7 @@
 #include <utf8.h>
 
 #include "engine/detect.h"
+#include "engine/utf8_bytes.h"
 #include "tests/support/lexicon_listing.h"
 #include "tests/support/reference_engine.h"
 #include "tests/support/test_support.h"
@@ -75,13 +76,6 @@ Vocabulary readVocabulary() {
     else if (section) section->push_back(line);
   }
   return vocabulary;
-}
-
-// Shortens text to at most limit bytes, on a character boundary.
-void cutBytes(std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return;
-  while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
-  text.resize(limit);
 }
 
 void cutCharacters(std::string& text, std::size_t characters) {
@@ -213,12 +207,12 @@ class Texts {
     std::string text;
     if (c.scriptPath) {
       text = scriptText(scriptOf(c.script), c.size.amount);
-      cutBytes(text, c.size.amount);
+      text.resize(trelvanic::characterStart(text, c.size.amount));
     } else {
       if (vocabulary_.function.empty()) vocabulary_ = readVocabulary();
       text = prose(vocabulary_, c.size.inCharacters ? c.size.amount * 4 : c.size.amount);
       if (c.size.inCharacters) cutCharacters(text, c.size.amount);
-      else cutBytes(text, c.size.amount);
+      else text.resize(trelvanic::characterStart(text, c.size.amount));
     }
     return texts_.emplace(c.name, std::move(text)).first->second;
   }
