@@ -37,7 +37,7 @@ std::optional<CodePointCounts> decodeValidPiece(std::string_view piece) {
 
 }  // namespace
 
-CodePointCounts countCodePoints(std::string_view text, std::size_t pieceBytes) {
+std::optional<CodePointCounts> countValidPieces(std::string_view text, std::size_t pieceBytes) {
   pieceBytes = std::max(pieceBytes, kMaxCharacterBytes);
   // Each piece starts at its cut moved back to a character start; in broken
   // text the cut may stay on a continuation byte, which fails the piece. The
@@ -57,7 +57,11 @@ CodePointCounts countCodePoints(std::string_view text, std::size_t pieceBytes) {
       total.reset();
     }
   };
-  const std::optional<CodePointCounts> counts = mergedPieces(pieceCount(text.size(), pieceBytes), decodePiece, add);
+  return mergedPieces(pieceCount(text.size(), pieceBytes), decodePiece, add);
+}
+
+CodePointCounts countCodePoints(std::string_view text, std::size_t pieceBytes) {
+  const std::optional<CodePointCounts> counts = countValidPieces(text, pieceBytes);
   return counts ? *counts : decode(text);  // a text that is not UTF-8 throws at its first bad sequence
 }
 

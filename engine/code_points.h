@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace trelvanic {
@@ -25,5 +26,10 @@ struct CodePointCounts {
 // helper threads; if any piece fails, the whole text is decoded again on the
 // calling thread, so that the exception is the one of the first bad sequence.
 CodePointCounts countCodePoints(std::string_view text, std::size_t pieceBytes);
+
+// The pieces' part of countCodePoints: the counts of the text, decoded in
+// pieces, or nothing when a piece is not valid UTF-8 by itself, which in a
+// valid text none is.
+std::optional<CodePointCounts> countValidPieces(std::string_view text, std::size_t pieceBytes);
 
 }  // namespace trelvanic

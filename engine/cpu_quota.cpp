@@ -133,23 +133,16 @@ bool holds(const Mount& mount, CgroupVersion version) {
   return mount.type == "cgroup" && hasPart(mount.superOptions, ',', "cpu");
 }
 
-// The level's limit from the files in directory (a buffer reused for the
-// files' paths and given back as it was).
-std::optional<std::size_t> levelCores(std::string& directory, CgroupVersion version, const FileReader& read) {
-  const std::size_t length = directory.size();
-  const auto contents = [&](std::string_view name) {
-    directory.resize(length);
-    directory += name;
-    return read(directory);
-  };
-  std::optional<std::size_t> cores;
+// The level's limit from the files in directory.
+std::optional<std::size_t> levelCores(const std::string& directory, CgroupVersion version, const FileReader& read) {
   if (version == CgroupVersion::v2) {
-    if (const auto cpuMax = contents("/cpu.max")) cores = coresOfCpuMax(*cpuMax);
-  } else if (const auto quota = contents("/cpu.cfs_quota_us"); quota && trimmed(*quota) != "-1") {
-    if (const auto period = contents("/cpu.cfs_period_us")) cores = coresOfCfs(*quota, *period);
+    const auto cpuMax = read(directory + "/cpu.max");
+    return cpuMax ? coresOfCpuMax(*cpuMax) : std::nullopt;
   }
-  directory.resize(length);
-  return cores;
+  const auto quota = read(directory + "/cpu.cfs_quota_us");
+  if (!quota || trimmed(*quota) == "-1") return std::nullopt;
+  const auto period = read(directory + "/cpu.cfs_period_us");
+  return period ? coresOfCfs(*quota, *period) : std::nullopt;
 }
 
 std::optional<std::string> readFile(const std::string& path) noexcept {

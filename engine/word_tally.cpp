@@ -22,7 +22,10 @@ WordTally tallyWordsStartingIn(std::string_view text, std::size_t from, std::siz
   WordTally tally;
   std::size_t start = from;
   if (start > 0 && text[start - 1] != ' ') {
-    const std::size_t blank = text.find(' ', start);
+    // The first word here starts after a blank in [from, to): searching on
+    // past to would make every piece of a long blank-free stretch scan to
+    // its end.
+    const std::size_t blank = text.substr(0, to).find(' ', start);
     if (blank == std::string_view::npos) return tally;
     start = blank + 1;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <typeinfo>
@@ -137,8 +138,12 @@ TEST(CodePoints, SmallPiecesGiveTheSerialOutcomeWhereverTheBytesSit) {
       const Counted serial = countIn(text, kSerial);
       EXPECT_EQ(serial, decodedByUtfcpp(text));
       for (std::size_t pieceBytes = 4; pieceBytes < 12; ++pieceBytes) {
-        EXPECT_EQ(countIn(text, pieceBytes), serial) << "insert " << ::testing::PrintToString(insert)
-                                                      << " at " << at << ", pieces of " << pieceBytes;
+        SCOPED_TRACE(testing::Message() << "insert " << ::testing::PrintToString(insert) << " at " << at
+                                        << ", pieces of " << pieceBytes);
+        EXPECT_EQ(countIn(text, pieceBytes), serial);
+        // The pieces alone take a valid text, and the serial decoding only
+        // one that is not.
+        EXPECT_EQ(countValidPieces(text, pieceBytes).has_value(), serial.thrown.empty());
       }
     }
   }
@@ -156,6 +161,7 @@ TEST(CodePoints, LongValidTextsAreCountedExactly) {
       const CodePointCounts counts = countCodePoints(text, pieceBytes);
       EXPECT_EQ(counts.total, prefix + 150'000);
       EXPECT_EQ(counts.inScriptRanges, 30'000u);
+      EXPECT_TRUE(countValidPieces(text, pieceBytes)) << "a piece of a valid text failed";
     }
   }
 }
