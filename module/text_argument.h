@@ -31,9 +31,11 @@ namespace pybind11::detail {
 // The bytes stay valid while the caster lives, which is until the call has
 // returned and its result has been converted. The conversions of the later
 // arguments run Python code (__index__, __float__, __bool__), which may drop
-// the caller's last reference to the text or resize a bytearray: the caster
-// holds a reference to a str or bytes, which cannot change, and exports a
-// bytearray's buffer, so that resizing it raises BufferError instead.
+// the caller's last reference to the text or resize a bytearray. The text
+// itself stays alive: the call's argument tuple holds it, or the copy of the
+// keyword arguments that guarded_dispatch.h hands pybind11. A str or bytes
+// cannot change; a bytearray's buffer is exported, so that resizing it raises
+// BufferError instead.
 template <>
 struct type_caster<trelvanic::module::Text> {
   PYBIND11_TYPE_CASTER(trelvanic::module::Text, const_name("str"));
@@ -55,16 +57,13 @@ struct type_caster<trelvanic::module::Text> {
     } else if (PyByteArray_Check(text)) {
       buffer_.hold(source);
       value.utf8 = buffer_.bytes();
-      return true;
     } else {
       return false;
     }
-    immutable_ = reinterpret_borrow<object>(source);
     return true;
   }
 
  private:
-  object immutable_;       // the str or bytes read
   trelvanic::module::ExportedBuffer buffer_;  // the bytearray read
 };
 

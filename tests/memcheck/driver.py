@@ -8,7 +8,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
 
-from shared import CJK_TEXT, ENGLISH_TEXT, INVALID_UTF8, SHARED_WORD_TEXT  # noqa: E402
+from shared import CJK_TEXT, ENGLISH_TEXT, INVALID_UTF8, SHARED_WORD_TEXT, assert_well_formed  # noqa: E402
 from trelvanic import ostrevik  # noqa: E402
 
 ACCEPTED = [
@@ -41,8 +41,7 @@ REFUSED = [
 def main():
     for _ in range(3):
         for args, kwargs in ACCEPTED:
-            rows = ostrevik(*args, **kwargs)
-            assert isinstance(rows, list) and all(isinstance(row, tuple) and len(row) == 2 for row in rows)
+            assert_well_formed(ostrevik(*args, **kwargs))
         for args, error in REFUSED:
             try:
                 ostrevik(*args)

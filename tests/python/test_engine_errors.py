@@ -26,13 +26,6 @@ SCRIPT = """
 """
 
 
-def expect_failure(run_python, args, error, message, printed):
-    stdout, (outcome, through_sys_stdout) = run_python(SCRIPT.format(args=args))
-    assert outcome == (None if error is None else [error, message])
-    assert stdout == printed
-    assert through_sys_stdout == ""
-
-
 @pytest.mark.parametrize(
     "args, error, message, printed",
     [
@@ -52,4 +45,7 @@ def expect_failure(run_python, args, error, message, printed):
          "short", "short-in-characters", "fifty-characters"],
 )
 def test_refusal_prints_its_line(run_python, args, error, message, printed):
-    expect_failure(run_python, args, error, message, printed)
+    stdout, (outcome, through_sys_stdout) = run_python(SCRIPT.format(args=args))
+    assert outcome == (None if error is None else [error, message])
+    assert stdout == printed
+    assert through_sys_stdout == ""
