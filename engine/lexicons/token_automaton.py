@@ -10,7 +10,7 @@ lexicon_types.h tells how the engine steps through the automaton.
 from __future__ import annotations
 
 import math
-from collections import deque
+from collections import Counter, deque
 from dataclasses import dataclass
 from typing import NamedTuple
 
@@ -213,6 +213,6 @@ def token_uses(lists: list[list[int]], token_count: int) -> list[list[tuple[int,
     number of its positions that the token fills."""
     uses: list[list[tuple[int, int]]] = [[] for _ in range(token_count)]
     for language, ids in enumerate(lists):
-        for token in sorted(set(ids)):
-            uses[token].append((language, ids.count(token)))
+        for token, positions in sorted(Counter(ids).items()):
+            uses[token].append((language, positions))
     return uses
