@@ -10,7 +10,7 @@ lexicon_types.h tells how the engine steps through the automaton.
 from __future__ import annotations
 
 import math
-from collections import deque
+from collections import Counter, deque
 from dataclasses import dataclass
 from typing import NamedTuple
 
@@ -100,22 +100,16 @@ def breadth_first(children: list[dict[int, int]]) -> list[int]:
 
 
 def failure_links(children: list[dict[int, int]], order: list[int]) -> list[int]:
-    """Each node's failure target, both in the new numbering."""
-    renumber = {old: new for new, old in enumerate(order)}
-    fail = [0] * len(order)
-    for old in order:
-        for code_point, child in children[old].items():
-            if old == 0:
-                continue
-            state = fail[renumber[old]]
-            while True:
-                target = children[order[state]].get(code_point)
-                if target is not None:
-                    fail[renumber[child]] = renumber[target]
-                    break
-                if state == 0:
-                    break
+    """Each node's failure target in the trie's own numbering, found
+    breadth-first (order): a child on code point c fails to the c-child of the
+    nearest node on its parent's failure chain that has one, else to the root."""
+    fail = [0] * len(children)  # the root and its children fail to the root
+    for node in order[1:]:
+        for code_point, child in children[node].items():
+            state = fail[node]
+            while state and code_point not in children[state]:
                 state = fail[state]
+            fail[child] = children[state].get(code_point, 0)
     return fail
 
 
@@ -123,7 +117,8 @@ def number_nodes(children: list[dict[int, int]], token_at: list[int]) -> tuple[l
     """The nodes and their edges in breadth-first numbering."""
     order = breadth_first(children)
     renumber = {old: new for new, old in enumerate(order)}
-    fail = failure_links(children, order)
+    fail_of = failure_links(children, order)
+    fail = [renumber[fail_of[old]] for old in order]
     nodes: list[Node] = []
     edges: list[tuple[int, int]] = []
     report = [-1] * len(order)
@@ -218,6 +213,6 @@ def token_uses(lists: list[list[int]], token_count: int) -> list[list[tuple[int,
     number of its positions that the token fills."""
     uses: list[list[tuple[int, int]]] = [[] for _ in range(token_count)]
     for language, ids in enumerate(lists):
-        for token in sorted(set(ids)):
-            uses[token].append((language, ids.count(token)))
+        for token, positions in sorted(Counter(ids).items()):
+            uses[token].append((language, positions))
     return uses

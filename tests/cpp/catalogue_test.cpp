@@ -136,6 +136,17 @@ bool holdsWord(std::string_view code, std::string_view word) {
   return lexicons::kLanguageSets[languageSetOf(word)].contains(languageIndex(code));
 }
 
+// Whether the word lookup finds the word for exactly the languages whose
+// listed stop words hold it.
+bool foundAsListed(std::string_view word) {
+  const lexicons::LanguageSet found = lexicons::kLanguageSets[languageSetOf(word)];
+  const test::LanguageBits listed = test::languagesHolding(word);
+  for (std::size_t language = 0; language < kLanguages.size(); ++language) {
+    if (found.contains(language) != listed[language]) return false;
+  }
+  return true;
+}
+
 TEST(Catalogue, EveryRowMatchesTheGeneratedTables) {
   ASSERT_EQ(kLanguages.size(), std::size(kCatalogue));
   for (const CatalogueRow& row : kCatalogue) {
@@ -209,6 +220,17 @@ TEST(Catalogue, WordLookupRefusesWhatNoListHolds) {
     EXPECT_EQ(languageSetOf(word), 0) << word;
   }
   EXPECT_NE(languageSetOf("the"), 0);
+  // Near misses of every listed stop word, found only as far as some list
+  // holds them: each shorter prefix, and the word with a blank added.
+  for (std::size_t index = 0; index < kLanguages.size(); ++index) {
+    if (kLanguages[index].kind != kWords) continue;
+    for (const std::string_view entry : kListings[index]) {
+      for (std::size_t length = 0; length < entry.size(); ++length) {
+        EXPECT_TRUE(foundAsListed(entry.substr(0, length))) << "a prefix of " << entry;
+      }
+      EXPECT_TRUE(foundAsListed(std::string(entry) + ' ')) << entry << " and a blank";
+    }
+  }
 }
 
 TEST(Catalogue, EntriesThatMatterToMatching) {

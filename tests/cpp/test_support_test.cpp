@@ -72,6 +72,7 @@ TEST(RowFault, FindsEachFaultOfTheRows) {
       {"script rows without allLanguages", script, false, kAll, false},
       {"rows of both paths", {{"Japanese", 50.0}, {"English", 10.0}}, true, kAll, false},
       {"more rows than maxResults", fullScores({"nb", "nl", "tr"}), false, 2, false},
+      {"a row at maxResults 0", fullScores({"en"}), false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,8 +16,6 @@
 
 #include <utf8.h>
 
-#include "tests/support/reference_rules.h"
-
 namespace trelvanic::test {
 namespace {
 
@@ -39,13 +37,6 @@ std::size_t mustFind(std::string_view lexicons::Language::*field, std::string_vi
     throw std::invalid_argument(std::string("unknown language ") + what + " " + std::string(value));
   }
   return index;
-}
-
-// The number of languages of a path.
-std::size_t pathSize(LexiconKind kind, bool allLanguages) {
-  return static_cast<std::size_t>(std::count_if(kLanguages.begin(), kLanguages.end(), [&](const auto& language) {
-    return language.kind == kind && (allLanguages || language.alwaysBuilt);
-  }));
 }
 
 // Standard output (file descriptor 1) sent to a temporary file for the
@@ -180,9 +171,10 @@ std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t
     previousLanguage = language;
   }
   if (scriptRows != 0 && scriptRows != rows.size()) return fault("rows of both paths");
-  const LexiconKind path = scriptRows != 0 ? LexiconKind::scriptTokens : LexiconKind::stopWords;
-  if (rows.size() > reference::rowLimit(maxResults, pathSize(path, allLanguages))) {
-    return fault("more rows than maxResults " + std::to_string(maxResults) + " and the path allow");
+  // Distinct languages of one path, each of them allowed: never more rows
+  // than the path has, so only a maxResults of 0 or more can be exceeded.
+  if (maxResults >= 0 && rows.size() > static_cast<std::size_t>(maxResults)) {
+    return fault("more rows than maxResults " + std::to_string(maxResults));
   }
   return "";
 }

@@ -75,8 +75,8 @@ std::string describeRows(const languageScores& rows);
 // What is wrong with the rows of a call, or "" when nothing is: every name a
 // language's, once, and of one path; each score above 0 and at most 100;
 // best first, equal scores in code order; without allLanguages only the
-// always-built languages; no more rows than the row limit of the path
-// (reference::rowLimit).
+// always-built languages; no more rows than maxResults when it is 0 or more
+// (the path's languages being distinct, the rows never outnumber them).
 std::string rowFault(const languageScores& rows, bool allLanguages, std::int32_t maxResults);
 
 // ---- Stop words, the plain way
