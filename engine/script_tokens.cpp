@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <utf8.h>
-
 #include "engine/fault_injection.h"
 #include "engine/parallel.h"
 #include "engine/utf8_bytes.h"
+#include "engine/utf8_decode.h"
 
 namespace trelvanic {
 namespace {
@@ -40,10 +39,15 @@ std::uint16_t step(std::uint16_t state, std::uint32_t codePoint) {
   return rootStep(codePoint);
 }
 
+// Scans [begin, end), which holds whole characters when the text is as it was
+// validated. The bytes may have changed since (a buffer that another thread
+// writes into), so every character is decoded within the range and checked
+// again: bytes that are no longer UTF-8 throw as in the validation, and no
+// read goes past end whatever they hold.
 void scan(const char* begin, const char* end, TokenSet& found) {
   std::uint16_t state = 0;
-  for (const char* next = begin; next != end;) {
-    const std::uint16_t target = step(state, utf8::unchecked::next(next));
+  for (const char* next = begin; next < end;) {
+    const std::uint16_t target = step(state, nextCodePoint(next, end));
     state = target & static_cast<std::uint16_t>(~lexicons::kReportsFlag);
     if ((target & lexicons::kReportsFlag) == 0) continue;
     // Every token on the state's report chain occurs. A token already found

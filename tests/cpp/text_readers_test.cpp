@@ -1,0 +1,96 @@
+// Every reader of the text stays inside it, whatever bytes it holds. The
+// bytes can change after the validation (a bytearray written by another
+// thread during the call), so no reader may take its bounds from that check:
+// here each one is handed bytes that are not UTF-8, as if they had changed
+// past the validation, in a text whose last byte is the last readable one.
+// A reader may throw utfcpp's exceptions; a read past the end faults.
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <utf8.h>
+
+#include "engine/code_points.h"
+#include "engine/script_tokens.h"
+#include "engine/utf8_bytes.h"
+#include "engine/word_tally.h"
+#include "tests/support/fenced_text.h"
+#include "tests/support/invalid_utf8.h"
+
+namespace trelvanic {
+namespace {
+
+constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+
+// Every chunk and piece size below divides it, so a cut falls there.
+constexpr std::size_t kCut = 128;
+
+// Bytes that are not UTF-8 besides the shared table's: leads cut off at once,
+// continuation bytes, and the bytes that never occur in UTF-8.
+constexpr std::string_view kMoreBadBytes[] = {
+    "\xC3", "\xE4", "\xF0", "\xF0\x9F", "\x80", "\x80\x80\x80", "\xBF\xBF\xBF\xBF\xBF",
+    "\xF8", "\xF9", "\xFA", "\xFB", "\xFC", "\xFD", "\xFE", "\xFF", "\xF0\xF0\xF0\xF0",
+};
+
+// bytes of valid text: CJK ideographs (which the token automaton follows),
+// then ASCII to make up the size.
+std::string valid(std::size_t bytes) {
+  std::string text;
+  while (text.size() + 3 <= bytes) text += "\xE4\xB8\x80";
+  return text.append(bytes - text.size(), 'a');
+}
+
+// Where the bad bytes stand: ending the text, ending the stretch before a
+// cut, or starting the one after it.
+std::string atTheEnd(std::string_view bad) { return valid(kCut - bad.size()) + std::string(bad); }
+std::string beforeACut(std::string_view bad) { return atTheEnd(bad) + valid(kCut); }
+std::string afterACut(std::string_view bad) { return valid(kCut) + std::string(bad) + valid(kCut - bad.size()); }
+
+struct Reader {
+  const char* name;
+  void (*read)(std::string_view text);
+};
+
+const Reader kReaders[] = {
+    {"TokenScan", [](std::string_view text) { findTokens(text, kWhole); }},
+    {"TokenScanInChunksOf64", [](std::string_view text) { findTokens(text, 64); }},
+    {"TokenScanInChunksOf1", [](std::string_view text) { findTokens(text, 1); }},
+    {"CodePoints", [](std::string_view text) { countCodePoints(text, kWhole); }},
+    {"CodePointsInPiecesOf16", [](std::string_view text) { countCodePoints(text, 16); }},
+    {"WordTally", [](std::string_view text) { tallyWords(text, kWhole); }},
+    {"WordTallyInPiecesOf1", [](std::string_view text) { tallyWords(text, 1); }},
+    {"CharacterStarts",
+     [](std::string_view text) {
+       for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+         const std::size_t start = characterStart(text, offset);
+         EXPECT_LE(start, std::min(offset, text.size()));
+       }
+     }},
+};
+
+class TextReaders : public testing::TestWithParam<Reader> {};
+
+TEST_P(TextReaders, StayInsideTextsThatAreNotUtf8) {
+  std::vector<std::string_view> badBytes(std::begin(kMoreBadBytes), std::end(kMoreBadBytes));
+  for (const test::InvalidUtf8& invalid : test::kInvalidUtf8) badBytes.push_back(invalid.bytes);
+  for (const std::string_view bad : badBytes) {
+    for (const std::string& text : {atTheEnd(bad), beforeACut(bad), afterACut(bad)}) {
+      const test::FencedText fenced(text);
+      try {
+        GetParam().read(fenced.text());
+      } catch (const utf8::exception&) {
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReader, TextReaders, testing::ValuesIn(kReaders),
+                         [](const testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace trelvanic
