@@ -15,9 +15,9 @@ void addLanguages(std::uint64_t languages, std::size_t firstLanguage, WordTally&
   }
 }
 
-// Tallies the words that start at an offset in [from, to). A word starts at
-// offset 0 and just after every blank, so the offset text.size() starts the
-// empty last word of a text that ends with a blank.
+}  // namespace
+
+// A word starts at offset 0 and just after every blank.
 WordTally tallyWordsStartingIn(std::string_view text, std::size_t from, std::size_t to) {
   WordTally tally;
   std::size_t start = from;
@@ -40,8 +40,6 @@ WordTally tallyWordsStartingIn(std::string_view text, std::size_t from, std::siz
   }
   return tally;
 }
-
-}  // namespace
 
 WordTally& WordTally::operator+=(const WordTally& other) {
   words += other.words;

@@ -6,6 +6,7 @@
 // A reader may throw utfcpp's exceptions; a read past the end faults.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -86,6 +87,31 @@ TEST_P(TextReaders, StayInsideTextsThatAreNotUtf8) {
       } catch (const utf8::exception&) {
       }
     }
+  }
+}
+
+// A piece of the word tally reads up to its end, and past it only the rest of
+// the last word that starts in it: here the text goes on behind the fence.
+// Were a piece to look past its end for its first word, every piece of a
+// long stretch without blanks would read on to the stretch's end, and the
+// tally's work would grow with the square of the text's length.
+TEST(WordTallyPiece, ReadsNothingPastItsEndButTheRestOfOneWord) {
+  const struct {
+    const char* name;
+    std::string readable;  // the text up to the fence
+    std::size_t from;
+    std::size_t to;
+    std::int64_t words;
+  } cases[] = {
+      {"no blank", std::string(64, 'x'), 16, 64, 0},
+      {"a blank at the end", std::string(63, 'x') + " ", 16, 64, 0},
+      {"the last word runs past the end", std::string(20, 'x') + " " + std::string(60, 'y') + " ", 16, 64, 1},
+      {"from the text's start", "the cat ", 0, 8, 2},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const test::FencedText fenced(test.readable);
+    EXPECT_EQ(tallyWordsStartingIn(fenced.runningOn(4096), test.from, test.to).words, test.words);
   }
 }
 
