@@ -3,7 +3,8 @@
 // The input is a small header that sets the options, then the text:
 //   byte 0       flags: bit 0 allLanguages; bits 1-2 counting (1 serial,
 //                2 parallel, otherwise automatic); bit 3 maxResults from the
-//                table below; bit 4 sampleRatio from the table below
+//                table below; bit 4 sampleRatio from the table below; bit 5
+//                raw bytes (below)
 //   bytes 1-4    maxResults as raw bits, or byte 1 picks a table value
 //   bytes 5-8    sampleRatio as raw float bits, or byte 5 picks a table value
 //   bytes 9-12   seed of the calling thread's generator (so a crash replays)
@@ -23,6 +24,12 @@
 // (tests/support/reference_rules.h), the messages those of the tables in
 // tests/support. The token scan and the word lookup are also compared with
 // their plain versions on every input.
+//
+// With raw bytes, the text goes straight to the counting stages (the code
+// points, the token scan and the word tally, whole and in pieces), as bytes
+// that changed after the validation would: each stage must count or throw
+// utfcpp's exceptions, and read nothing past the text, which ends where
+// libFuzzer's own buffer of the input ends.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,6 +52,7 @@
 #include <sched.h>
 #include <utf8.h>
 
+#include "engine/code_points.h"
 #include "engine/detect.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/script_tokens.h"
@@ -107,6 +115,7 @@ void expect(bool condition, const char* what, const std::string& detail = {}) {
 }
 
 struct Input {
+  bool rawBytes;
   bool allLanguages;
   Counting counting;
   std::int32_t maxResults;
@@ -120,6 +129,7 @@ Input parse(const std::uint8_t* data, std::size_t size) {
   if (size > 0) std::memcpy(header.data(), data, std::min(size, kHeaderSize));
   Input input;
   const std::uint8_t flags = header[0];
+  input.rawBytes = (flags & 32u) != 0;
   input.allLanguages = (flags & 1u) != 0;
   const int counting = (flags >> 1) & 3;
   input.counting = counting == 1 ? Counting::serial : counting == 2 ? Counting::parallel : Counting::automatic;
@@ -306,6 +316,21 @@ void checkPieces(const Input& input, const std::vector<std::string>& pieces, boo
   }
 }
 
+// The counting stages on bytes that need not be UTF-8.
+void countRawBytes(std::string_view text, std::uint32_t seed) {
+  for (const std::size_t pieceBytes : {std::size_t{1} + seed % 61, std::numeric_limits<std::size_t>::max()}) {
+    try {
+      trelvanic::countCodePoints(text, pieceBytes);
+    } catch (const utf8::exception&) {
+    }
+    try {
+      trelvanic::findTokens(text, pieceBytes);
+    } catch (const utf8::exception&) {
+    }
+    trelvanic::tallyWords(text, pieceBytes);
+  }
+}
+
 void expectError(bool expected, const std::exception& error, std::string_view message) {
   expect(expected, "unexpected exception:", typeid(error).name());
   expect(error.what() == message, "wrong message:", error.what());
@@ -342,6 +367,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Input input = parse(data, size);
+  if (input.rawBytes) {
+    const std::size_t textBytes = size > kHeaderSize ? size - kHeaderSize : 0;
+    countRawBytes(std::string_view(reinterpret_cast<const char*>(data) + size - textBytes, textBytes), input.seed);
+    return 0;
+  }
   const double ratio = input.sampleRatio;
   const bool ratioRefused = !(ratio >= 0.0 && ratio <= 1.0);
   const Decoded decoded = decode(input.text);
