@@ -33,8 +33,9 @@ namespace {
 using Cores = std::optional<std::size_t>;
 constexpr Cores kNone = std::nullopt;
 
-// The cases of tests/fixtures/cpu_limits.txt, whose first lines say how it is
-// written.
+// The cases of tests/fixtures/cpu_limits.txt, which the tests' own reading of
+// the quota (tests/python/shared.py) is tested on too; its first lines say
+// how it is written.
 struct CpuMaxCase {
   std::string text;
   Cores cores;
