@@ -2,15 +2,11 @@
 scripts/memcheck.sh to run under valgrind: both scoring paths, all options,
 every error the module raises. Exits non-zero if an outcome is not the
 expected one: a refusal of another kind or none, or rows that are not well
-formed for the call's own maxResults and allLanguages."""
+formed for the call's own maxResults and allLanguages. Imports
+tests/python/shared.py, which scripts/memcheck.sh puts on PYTHONPATH."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
-
-from shared import CJK_TEXT, ENGLISH_TEXT, INVALID_UTF8, SHARED_WORD_TEXT, assert_well_formed  # noqa: E402
-from trelvanic import ostrevik  # noqa: E402
+from shared import CJK_TEXT, ENGLISH_TEXT, INVALID_UTF8, SHARED_WORD_TEXT, assert_well_formed
+from trelvanic import ostrevik
 
 ACCEPTED = [
     ((ENGLISH_TEXT,), {}),

@@ -1,8 +1,9 @@
 """What the module tests share: texts (the first two give the same result on
 every call), the messages and printed lines of the refusals, the invalid
 UTF-8 cases, the script-token languages, the check of well-formed rows and
-the number of CPUs the process may use. Imported by the pytest files and by
-tests/memcheck/driver.py, so it imports nothing of pytest."""
+the number of CPUs the process may use. Imported by the pytest files, and,
+with tests/python on PYTHONPATH, by tests/memcheck/driver.py and
+bench/contention.py, so it imports nothing of pytest."""
 
 import math
 import os
