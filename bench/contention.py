@@ -27,7 +27,8 @@ up where one is set (tests/python/shared.py's usable_cpus). The p99 is the
 nearest-rank one: the value that 99% of the calls do not exceed (of the 100
 calls at 10 MB, the second slowest; of the 4 of --quick, the slowest).
 
-Usage: .venv/bin/python bench/contention.py [--quick] [--phases busy,idle]
+Usage: PYTHONPATH=tests/python .venv/bin/python bench/contention.py [--quick] [--phases busy,idle]
+(scripts/bench.sh --contention runs it so)
 """
 
 import argparse
@@ -46,8 +47,7 @@ import peer_texts
 from peer_calls import idlest_cpu, load_average
 
 # The usable-CPU count of the module tests, read apart from the module.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "python"))
-from shared import usable_cpus  # noqa: E402
+from shared import usable_cpus
 
 KB = 1024
 MB = 1024 * KB

@@ -17,6 +17,8 @@
 #   scripts/bench.sh --contention [ARGS]        only bench/contention.py, with ARGS, e.g. --quick
 #                                               or --phases idle: default against pinned calls
 #                                               with as many busy processes as usable CPUs, then idle
+#                                               (tests/python on PYTHONPATH, for the usable-CPU
+#                                               count of its shared.py)
 #
 # pycld2 comes from bench/requirements.txt, installed into .venv here only.
 set -euo pipefail
@@ -65,7 +67,7 @@ bash "$root/scripts/install.sh"
 if [ "${1:-}" = "--contention" ]; then
   shift
   echo "== $(nproc) cores; $(uptime)"
-  exec "$python" "$root/bench/contention.py" "$@"
+  PYTHONPATH="$root/tests/python${PYTHONPATH:+:$PYTHONPATH}" exec "$python" "$root/bench/contention.py" "$@"
 fi
 install_bench_requirements
 if [ "${1:-}" = "--peer" ]; then

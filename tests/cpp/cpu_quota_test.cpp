@@ -1,5 +1,6 @@
-// The cgroup CPU quota: the parsing on fixture texts, then a real cgroup whose
-// quota is set and changed on a running process.
+// The cgroup CPU quota: the parsing on the fixture texts of
+// tests/fixtures/cpu_limits.txt, then a real cgroup whose quota is set and
+// changed on a running process.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -16,9 +17,11 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,233 +33,115 @@ namespace {
 using Cores = std::optional<std::size_t>;
 constexpr Cores kNone = std::nullopt;
 
-TEST(CpuQuota, LimitTexts) {
-  const struct {
-    const char* cpuMax;
-    Cores cores;
-  } cpuMaxCases[] = {
-      {"max 100000\n", kNone}, {"150000 100000\n", 2}, {"50000 100000\n", 1}, {"800000 100000\n", 8},
-      {"100000 100000", 1},    {"1000 100000\n", 1},   {"", kNone},          {"max\n", kNone},
-      {"150000\n", kNone},     {"150000 0\n", kNone},  {"0 100000\n", kNone}, {"-1 100000\n", kNone},
-      {"1.5 1\n", kNone},      {"150000 100000 1\n", kNone}, {"150000  100000\n", kNone},
-      {"99999999999999999999 100000\n", kNone},
-  };
-  for (const auto& test : cpuMaxCases) {
-    EXPECT_EQ(coresOfCpuMax(test.cpuMax), test.cores) << '"' << test.cpuMax << '"';
-  }
-  const struct {
-    const char* quota;
-    const char* period;
-    Cores cores;
-  } cfsCases[] = {
-      {"-1\n", "100000\n", kNone}, {"250000\n", "100000\n", 3}, {"200000\n", "100000\n", 2},
-      {"50000\n", "100000\n", 1},  {"0\n", "100000\n", kNone},  {"250000\n", "0\n", kNone},
-      {"250000\n", "", kNone},     {"", "100000\n", kNone},     {"25x\n", "100000\n", kNone},
-      {"-2\n", "100000\n", kNone},
-  };
-  for (const auto& test : cfsCases) {
-    EXPECT_EQ(coresOfCfs(test.quota, test.period), test.cores) << '"' << test.quota << "\" \"" << test.period << '"';
-  }
-}
+// The cases of tests/fixtures/cpu_limits.txt, which the tests' own reading of
+// the quota (tests/python/shared.py) is tested on too; its first lines say
+// how it is written.
+struct CpuMaxCase {
+  std::string text;
+  Cores cores;
+};
 
-// mountinfo lines as the kernel writes them.
-const std::string kRootFs = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
-const std::string kUnified =
-    "30 23 0:26 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 "
-    "rw,nsdelegate,memory_recursiveprot\n";
-const std::string kHybridUnified =
-    "31 30 0:27 / /sys/fs/cgroup/unified rw,nosuid,nodev,noexec,relatime shared:5 - cgroup2 cgroup2 rw\n";
-const std::string kCpuCpuacct =
-    "33 30 0:29 / /sys/fs/cgroup/cpu,cpuacct rw,nosuid,nodev,noexec,relatime shared:10 - cgroup cgroup "
-    "rw,cpu,cpuacct\n";
-const std::string kCpuSeparate =
-    "34 30 0:30 / /sys/fs/cgroup/cpuacct rw,relatime - cgroup cgroup rw,cpuacct\n"
-    "35 30 0:31 / /sys/fs/cgroup/cpuset rw,relatime - cgroup cgroup rw,cpuset\n"
-    "36 30 0:32 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
-    "37 30 0:33 / /sys/fs/cgroup/systemd rw,relatime - cgroup cgroup rw,xattr,name=systemd\n";
+struct CfsCase {
+  std::string quota;
+  std::string period;
+  Cores cores;
+};
 
-struct Fixture {
-  const char* name;
+struct Tree {
+  std::string name;
   std::string procCgroup;
   std::string mountinfo;
   std::map<std::string, std::string> files;
   Cores cores;
 };
 
-const Fixture kFixtures[] = {
-    {"v2, the cgroup's own limit",
-     "0::/user.slice/job\n",
-     kRootFs + kUnified,
-     {{"/sys/fs/cgroup/user.slice/job/cpu.max", "150000 100000\n"},
-      {"/sys/fs/cgroup/user.slice/cpu.max", "max 100000\n"}},
-     2},
-    {"v2, no limit anywhere",
-     "0::/user.slice/job\n",
-     kRootFs + kUnified,
-     {{"/sys/fs/cgroup/user.slice/job/cpu.max", "max 100000\n"},
-      {"/sys/fs/cgroup/user.slice/cpu.max", "max 100000\n"}},
-     kNone},
-    {"v2, the parent's smaller limit wins",
-     "0::/a/b/c\n",
-     kUnified,
-     {{"/sys/fs/cgroup/a/b/c/cpu.max", "800000 100000\n"},
-      {"/sys/fs/cgroup/a/b/cpu.max", "max 100000\n"},
-      {"/sys/fs/cgroup/a/cpu.max", "250000 100000\n"}},
-     3},
-    {"v2, the child's smaller limit wins",
-     "0::/a/b\n",
-     kUnified,
-     {{"/sys/fs/cgroup/a/b/cpu.max", "50000 100000\n"}, {"/sys/fs/cgroup/a/cpu.max", "400000 100000\n"}},
-     1},
-    {"v2, a malformed level sets no limit, its parent's still counts",
-     "0::/a/b\n",
-     kUnified,
-     {{"/sys/fs/cgroup/a/b/cpu.max", "150000\n"}, {"/sys/fs/cgroup/a/cpu.max", "400000 100000\n"}},
-     4},
-    {"v2, the mount point's own files",
-     "0::/\n",
-     kUnified,
-     {{"/sys/fs/cgroup/cpu.max", "200000 100000\n"}},
-     2},
-    {"v2 in a container: the mount's root is the container's cgroup",
-     "0::/kubepods/pod7/ctr\n",
-     "1500 1400 0:26 /kubepods/pod7 /sys/fs/cgroup ro,nosuid,nodev,noexec,relatime - cgroup2 cgroup2 rw\n",
-     {{"/sys/fs/cgroup/ctr/cpu.max", "max 100000\n"},
-      {"/sys/fs/cgroup/cpu.max", "150000 100000\n"},
-      {"/sys/fs/cgroup/kubepods/pod7/ctr/cpu.max", "50000 100000\n"}},
-     2},
-    // The cgroup below the mount's root is found, and its own limit and the
-    // mount point's are read; the directory above the mount point, outside
-    // the mount, is not.
-    {"v2, nothing above the mount point is read: the mount point's limit",
-     "0::/outer/job\n",
-     "40 30 0:26 /outer /sys/fs/cgroup/inner rw - cgroup2 cgroup2 rw\n",
-     {{"/sys/fs/cgroup/inner/job/cpu.max", "400000 100000\n"},
-      {"/sys/fs/cgroup/inner/cpu.max", "300000 100000\n"},
-      {"/sys/fs/cgroup/cpu.max", "100000 100000\n"}},
-     3},
-    {"v2, nothing above the mount point is read: the cgroup's own limit",
-     "0::/outer/job\n",
-     "40 30 0:26 /outer /sys/fs/cgroup/inner rw - cgroup2 cgroup2 rw\n",
-     {{"/sys/fs/cgroup/inner/job/cpu.max", "200000 100000\n"},
-      {"/sys/fs/cgroup/inner/cpu.max", "max 100000\n"},
-      {"/sys/fs/cgroup/cpu.max", "100000 100000\n"}},
-     2},
-    {"v2, the root must hold the path on a part boundary",
-     "0::/docker/abcdef\n",
-     "40 30 0:26 /docker/abc /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
-     {{"/sys/fs/cgroupdef/cpu.max", "100000 100000\n"}, {"/sys/fs/cgroup/def/cpu.max", "100000 100000\n"}},
-     kNone},
-    {"v2, of two mounts the one with the shorter root, so that more ancestors count",
-     "0::/a/b/c\n",
-     kUnified + "40 30 0:26 /a/b /mnt/ab rw - cgroup2 cgroup2 rw\n",
-     {{"/sys/fs/cgroup/a/b/c/cpu.max", "max 100000\n"},
-      {"/sys/fs/cgroup/a/b/cpu.max", "max 100000\n"},
-      {"/sys/fs/cgroup/a/cpu.max", "100000 100000\n"},
-      {"/mnt/ab/c/cpu.max", "max 100000\n"},
-      {"/mnt/ab/cpu.max", "max 100000\n"}},
-     1},
-    {"v2, a mount point with an escaped space",
-     "0::/job\n",
-     "40 30 0:26 / /srv/cgroup\\040two rw - cgroup2 cgroup2 rw\n",
-     {{"/srv/cgroup two/job/cpu.max", "300000 100000\n"}},
-     3},
-    {"v2, a path outside the cgroup namespace",
-     "0::/../../elsewhere\n",
-     kUnified,
-     {{"/sys/fs/cgroup/../../elsewhere/cpu.max", "100000 100000\n"}},
-     kNone},
-    {"v1, a hierarchy named cpu,cpuacct",
-     "5:memory:/job\n4:cpu,cpuacct:/job\n0::/job\n",
-     kRootFs + kCpuCpuacct,
-     {{"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "250000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "-1\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}},
-     3},
-    {"v1, a hierarchy named cpu beside cpuacct and cpuset",
-     "9:name=systemd:/other\n3:cpuset:/other\n2:cpuacct:/other\n1:cpu:/job\n0::/\n",
-     kCpuSeparate + kHybridUnified,
-     {{"/sys/fs/cgroup/cpu/job/cpu.cfs_quota_us", "150000\n"},
-      {"/sys/fs/cgroup/cpu/job/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpuacct/job/cpu.cfs_quota_us", "50000\n"},
-      {"/sys/fs/cgroup/cpuacct/job/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpuset/job/cpu.cfs_quota_us", "50000\n"},
-      {"/sys/fs/cgroup/cpuset/job/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpuacct/other/cpu.cfs_quota_us", "50000\n"},
-      {"/sys/fs/cgroup/cpuacct/other/cpu.cfs_period_us", "100000\n"}},
-     2},
-    {"v1, no quota",
-     "4:cpu,cpuacct:/job\n",
-     kCpuCpuacct,
-     {{"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "-1\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "-1\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}},
-     kNone},
-    {"v1, the parent's smaller quota wins",
-     "4:cpuacct,cpu:/outer/inner\n",
-     kCpuCpuacct,
-     {{"/sys/fs/cgroup/cpu,cpuacct/outer/inner/cpu.cfs_quota_us", "400000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/outer/inner/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/outer/cpu.cfs_quota_us", "50000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/outer/cpu.cfs_period_us", "50000\n"}},
-     1},
-    {"v1 in a container: the mount's root is the container's cgroup",
-     "12:cpu,cpuacct:/docker/0123abcd\n",
-     "1203 1195 0:29 /docker/0123abcd /sys/fs/cgroup/cpu,cpuacct ro,nosuid,nodev,noexec,relatime master:10 - "
-     "cgroup cgroup rw,cpu,cpuacct\n",
-     {{"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "200000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/docker/0123abcd/cpu.cfs_quota_us", "50000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/docker/0123abcd/cpu.cfs_period_us", "100000\n"}},
-     2},
-    {"v1, nothing above the mount point is read",
-     "4:cpu,cpuacct:/outer/job\n",
-     "41 30 0:29 /outer /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\n",
-     {{"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "400000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "300000\n"},
-      {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"},
-      {"/sys/fs/cgroup/cpu.cfs_quota_us", "100000\n"},
-      {"/sys/fs/cgroup/cpu.cfs_period_us", "100000\n"}},
-     3},
-    {"v1 quota and a v2 unified mount without the cpu controller",
-     "1:cpu:/job\n0::/job\n",
-     kCpuSeparate + kHybridUnified,
-     {{"/sys/fs/cgroup/cpu/job/cpu.cfs_quota_us", "250000\n"},
-      {"/sys/fs/cgroup/cpu/job/cpu.cfs_period_us", "100000\n"}},
-     3},
-    {"v1 without its period file",
-     "1:cpu:/job\n",
-     kCpuSeparate,
-     {{"/sys/fs/cgroup/cpu/job/cpu.cfs_quota_us", "250000\n"}},
-     kNone},
-    {"no cpu hierarchy in /proc/self/cgroup",
-     "5:memory:/job\n3:cpuset:/job\n",
-     kCpuSeparate,
-     {{"/sys/fs/cgroup/cpu/job/cpu.cfs_quota_us", "100000\n"},
-      {"/sys/fs/cgroup/cpu/job/cpu.cfs_period_us", "100000\n"}},
-     kNone},
-    {"no cgroup mount", "0::/job\n1:cpu:/job\n", kRootFs, {{"/sys/fs/cgroup/job/cpu.max", "100000 100000\n"}},
-     kNone},
-    {"empty files", "", "", {}, kNone},
-    {"no files under the cgroup", "0::/job\n", kUnified, {}, kNone},
-    {"malformed /proc/self/cgroup", "0:/job\ncpu\n::\n0::job\n", kUnified,
-     {{"/sys/fs/cgroup/job/cpu.max", "100000 100000\n"}, {"/sys/fs/cgroupjob/cpu.max", "100000 100000\n"}}, kNone},
-    {"malformed mountinfo", "0::/job\n", "30 23 0:26 / /sys/fs/cgroup rw shared:4 cgroup2 cgroup2 rw\n30 23\n",
-     {{"/sys/fs/cgroup/job/cpu.max", "100000 100000\n"}}, kNone},
+struct LimitTable {
+  std::vector<CpuMaxCase> cpuMax;
+  std::vector<CfsCase> cfs;
+  std::vector<Tree> trees;
 };
 
+// The words of a line: between blanks; in double quotes with a backslash
+// before n for a newline, before t for a tab, and before any other character
+// for that character.
+std::vector<std::string> tableWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  const auto blank = [&](std::size_t i) { return i == line.size() || line[i] == ' ' || line[i] == '\t'; };
+  for (;;) {
+    while (at < line.size() && blank(at)) ++at;
+    if (at == line.size()) return words;
+    std::string word;
+    if (line[at] == '"') {
+      for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) {
+          ++at;
+          word += line[at] == 'n' ? '\n' : line[at] == 't' ? '\t' : line[at];
+        } else {
+          word += line[at];
+        }
+      }
+      if (at == line.size()) throw std::runtime_error("no closing quote: " + line);
+      ++at;
+      if (!blank(at)) throw std::runtime_error("no blank after a quoted word: " + line);
+    } else {
+      for (; !blank(at); ++at) word += line[at];
+    }
+    words.push_back(std::move(word));
+  }
+}
+
+Cores tableCores(const std::string& word) { return word == "none" ? kNone : Cores{std::stoul(word)}; }
+
+LimitTable readLimitTable() {
+  std::ifstream in(TRELVANIC_CPU_LIMITS);
+  if (!in) throw std::runtime_error("cannot read " TRELVANIC_CPU_LIMITS);
+  LimitTable table;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    const std::vector<std::string> words = tableWords(line);
+    const std::string& kind = words[0];
+    const std::size_t fields = words.size() - 1;
+    const bool inTree = !table.trees.empty();
+    if (kind == "cpu.max" && fields == 2) {
+      table.cpuMax.push_back({words[1], tableCores(words[2])});
+    } else if (kind == "cfs" && fields == 3) {
+      table.cfs.push_back({words[1], words[2], tableCores(words[3])});
+    } else if (kind == "tree" && fields == 2) {
+      table.trees.push_back({words[1], "", "", {}, tableCores(words[2])});
+    } else if (kind == "cgroup" && fields == 1 && inTree) {
+      table.trees.back().procCgroup += words[1];
+    } else if (kind == "mountinfo" && fields == 1 && inTree) {
+      table.trees.back().mountinfo += words[1];
+    } else if (kind == "file" && fields == 2 && inTree) {
+      table.trees.back().files[words[1]] = words[2];
+    } else {
+      throw std::runtime_error("not a line of " TRELVANIC_CPU_LIMITS ": " + line);
+    }
+  }
+  return table;
+}
+
+TEST(CpuQuota, LimitTexts) {
+  const LimitTable table = readLimitTable();
+  for (const CpuMaxCase& test : table.cpuMax) {
+    EXPECT_EQ(coresOfCpuMax(test.text), test.cores) << '"' << test.text << '"';
+  }
+  for (const CfsCase& test : table.cfs) {
+    EXPECT_EQ(coresOfCfs(test.quota, test.period), test.cores) << '"' << test.quota << "\" \"" << test.period << '"';
+  }
+}
+
 TEST(CpuQuota, CgroupsFoundAndLimitsCombined) {
-  for (const Fixture& fixture : kFixtures) {
-    SCOPED_TRACE(fixture.name);
+  for (const Tree& tree : readLimitTable().trees) {
+    SCOPED_TRACE(tree.name);
     const FileReader read = [&](const std::string& path) -> std::optional<std::string> {
-      const auto file = fixture.files.find(path);
-      if (file == fixture.files.end()) return std::nullopt;
+      const auto file = tree.files.find(path);
+      if (file == tree.files.end()) return std::nullopt;
       return file->second;
     };
-    EXPECT_EQ(cpuQuotaCores(fixture.procCgroup, fixture.mountinfo, read), fixture.cores);
+    EXPECT_EQ(cpuQuotaCores(tree.procCgroup, tree.mountinfo, read), tree.cores);
   }
 }
 

@@ -1,8 +1,9 @@
 """What the module tests share: texts (the first two give the same result on
 every call), the messages and printed lines of the refusals, the invalid
 UTF-8 cases, the script-token languages, the check of well-formed rows and
-the number of CPUs the process may use. Imported by the pytest files and by
-tests/memcheck/driver.py, so it imports nothing of pytest."""
+the number of CPUs the process may use. Imported by the pytest files, and,
+with tests/python on PYTHONPATH, by tests/memcheck/driver.py and
+bench/contention.py, so it imports nothing of pytest."""
 
 import math
 import os
@@ -98,50 +99,114 @@ def assert_well_formed(rows, max_results=-1, all_languages=True):
 def usable_cpus():
     """The CPUs this process may use, read here apart from the module, whose
     own reading the tests check: those of its affinity mask, and no more than
-    the smallest CPU quota, rounded up, of its cgroups and of their ancestors
-    up to the mount point of a hierarchy that holds them."""
-    paths = {}  # cgroup version: the process's cgroup in that hierarchy
-    with open("/proc/self/cgroup") as lines:
-        for line in lines:
-            hierarchy, controllers, path = line.rstrip("\n").split(":", 2)
-            if hierarchy == "0" and not controllers:
-                paths[2] = path
-            elif "cpu" in controllers.split(","):
-                paths[1] = path
-    limits = [len(os.sched_getaffinity(0))]
-    with open("/proc/self/mountinfo") as lines:
-        for line in lines:
-            fields, _, tail = line.partition(" - ")
-            kind, _, options = tail.split()[:3]
-            version = 2 if kind == "cgroup2" else 1 if kind == "cgroup" and "cpu" in options.split(",") else None
-            path = paths.get(version)
-            if path is None or ".." in path.split("/"):
-                continue  # no CPU quota here, or a cgroup outside the process's cgroup namespace
-            # A space, tab, newline or backslash in a path is written as \ and three octal digits.
-            root, top = (re.sub(r"\\([0-7]{3})", lambda code: chr(int(code[1], 8)), field)
-                         for field in fields.split()[3:5])
-            inside = os.path.relpath(path, root)
-            if inside.split("/")[0] == "..":
-                continue  # a mount of a part of the hierarchy that does not hold the cgroup
-            directory = os.path.normpath(os.path.join(top, inside))
-            limits.append(_quota_cpus(directory, version))
-            while len(directory) > len(top):
-                directory = os.path.dirname(directory)
-                limits.append(_quota_cpus(directory, version))
-    return min(limit for limit in limits if limit)
+    its cgroups' CPU quota (cgroup_quota_cpus)."""
+
+    def read(path):
+        try:
+            with open(path, encoding="utf-8", errors="surrogateescape") as file:
+                return file.read()
+        except OSError:
+            return None
+
+    quota = cgroup_quota_cpus(read("/proc/self/cgroup") or "", read("/proc/self/mountinfo") or "", read)
+    affinity = len(os.sched_getaffinity(0))
+    return affinity if quota is None else min(affinity, quota)
 
 
-def _quota_cpus(directory, version):
-    """The CPUs that the quota set on one cgroup allows, rounded up, or None
-    for none: cgroup v2 cpu.max, "QUOTA PERIOD" or "max PERIOD"; v1
-    cpu.cfs_quota_us, -1 for none, and cpu.cfs_period_us."""
+def cgroup_quota_cpus(proc_cgroup, mountinfo, read):
+    """The smallest CPU quota, rounded up, of the process's cgroups and of
+    their ancestors up to the mount point of a hierarchy that holds them, or
+    None for none: from the texts of /proc/self/cgroup and
+    /proc/self/mountinfo, and the cgroups' files as read(path) gives them
+    (None for a missing one). A line or a file that is not as the kernel
+    writes it sets no limit."""
+    limits = []
+    for version in (1, 2):
+        path = _cgroup_path(proc_cgroup, version)
+        mounted = None if path is None else _mounted_cgroup(mountinfo, version, path)
+        if mounted is None:
+            continue
+        top, directory = mounted
+        while True:
+            limits.append(_level_cpus(directory, version, read))
+            parent = directory.rpartition("/")[0]
+            if len(parent) < len(top):
+                break
+            directory = parent
+    return min((limit for limit in limits if limit is not None), default=None)
 
-    def words(name):
-        with open(os.path.join(directory, name)) as file:
-            return file.read().split()
 
-    try:
-        quota, period = words("cpu.max") if version == 2 else words("cpu.cfs_quota_us") + words("cpu.cfs_period_us")
-    except OSError:
-        return None  # no quota files at this level
-    return None if quota in ("max", "-1") else max(1, -(-int(quota) // int(period)))
+def _cgroup_path(proc_cgroup, version):
+    """The process's cgroup in the hierarchy of the version, from the lines
+    "ID:CONTROLLERS:PATH" of /proc/self/cgroup: "0::PATH" for v2, one whose
+    controllers include cpu for v1."""
+    for line in proc_cgroup.split("\n"):
+        hierarchy, _, rest = line.partition(":")
+        controllers, colon, path = rest.partition(":")
+        wanted = hierarchy == "0" and not controllers if version == 2 else "cpu" in controllers.split(",")
+        # A path with a ".." part lies outside the process's cgroup namespace.
+        if colon and wanted and path.startswith("/") and ".." not in path.split("/"):
+            return path
+    return None
+
+
+def _mounted_cgroup(mountinfo, version, path):
+    """The mount point of the hierarchy of the version and the cgroup's
+    directory below it, or None: of the mounts whose root holds the path, the
+    one with the shortest root, so that the most ancestors count."""
+    found, found_root = None, None
+    for line in mountinfo.split("\n"):
+        # "ID PARENT MAJOR:MINOR ROOT MOUNT_POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER_OPTIONS"
+        fields, _, tail = line.partition(" - ")
+        root, top = (fields.split(" ") + [""] * 5)[3:5]
+        kind, _, options = (tail.split(" ") + [""] * 3)[:3]
+        holds = kind == "cgroup2" if version == 2 else kind == "cgroup" and "cpu" in options.split(",")
+        if not (root and top and holds):
+            continue
+        # A space, tab, newline or backslash in a path is written as \ and three octal digits.
+        root, top = (re.sub(r"\\([0-7]{3})", lambda code: chr(int(code[1], 8)), field) for field in (root, top))
+        if root == "/":
+            inside = "" if path == "/" else path
+        elif path == root or path.startswith(root + "/"):
+            inside = path[len(root):]
+        else:
+            continue  # a mount of a part of the hierarchy that does not hold the cgroup
+        if found_root is None or len(root) < len(found_root):
+            found, found_root = (top, top + inside), root
+    return found
+
+
+def _level_cpus(directory, version, read):
+    """The CPUs that the quota set on one cgroup allows, or None for none:
+    cgroup v2 cpu.max, v1 cpu.cfs_quota_us and cpu.cfs_period_us."""
+    if version == 2:
+        cpu_max = read(directory + "/cpu.max")
+        return None if cpu_max is None else cpu_max_cpus(cpu_max)
+    quota, period = read(directory + "/cpu.cfs_quota_us"), read(directory + "/cpu.cfs_period_us")
+    return None if quota is None or period is None else cfs_cpus(quota, period)
+
+
+def cpu_max_cpus(text):
+    """The CPUs that a cgroup v2 cpu.max allows, "QUOTA PERIOD" rounded up, or
+    None for none ("max PERIOD") or for a text that is not such a limit."""
+    quota, _, period = text.strip(" \t\n").partition(" ")
+    return _rounded_up(_whole_number(quota, 64), _whole_number(period, 64))
+
+
+def cfs_cpus(quota, period):
+    """The CPUs that cgroup v1 cpu.cfs_quota_us and cpu.cfs_period_us allow,
+    rounded up, or None for none (a quota of -1) or for texts that are not
+    such a limit: each a signed 64-bit number, of which only one above 0 sets
+    a limit."""
+    return _rounded_up(*(_whole_number(text.strip(" \t\n"), 63) for text in (quota, period)))
+
+
+def _whole_number(text, bits):
+    """The number that the text is, in decimal digits alone, if it is below
+    2 ** bits; else None."""
+    return int(text) if re.fullmatch("[0-9]+", text) and int(text) < 1 << bits else None
+
+
+def _rounded_up(quota, period):
+    # At least 1: a quota below one period still runs on one CPU at a time.
+    return -(-quota // period) if quota and period else None
