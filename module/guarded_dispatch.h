@@ -9,6 +9,12 @@
 
 namespace trelvanic::module {
 
+// A function of CPython's METH_VARARGS | METH_KEYWORDS convention as the
+// PyCFunction that a PyMethodDef holds.
+inline PyCFunction asMethod(PyObject* (*const method)(PyObject*, PyObject*, PyObject*)) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(method));
+}
+
 // Two things pybind11's dispatcher leaves to its caller:
 //
 // - It reads keyword arguments as borrowed references from the dictionary it
@@ -44,10 +50,6 @@ class GuardedDispatch : private pybind11::cpp_function {
  private:
   static constexpr const char* kUnexpectedBinding =
       "trelvanic: the function is not bound through the dispatcher of the pybind11 it was built for";
-
-  static PyCFunction asMethod(PyObject* (*method)(PyObject*, PyObject*, PyObject*)) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(method));
-  }
 
   static PyObject* guardedDispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
     try {

@@ -19,10 +19,6 @@ void startPython() {
 
 PyObject* otherDispatcher(PyObject*, PyObject*, PyObject*) { Py_RETURN_NONE; }
 
-PyCFunction asMethod(PyObject* (*method)(PyObject*, PyObject*, PyObject*)) {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(method));
-}
-
 // pybind11's dispatcher, as the functions it binds use it.
 struct Pybind11 : py::cpp_function {
   static constexpr auto& dispatch = dispatcher;
