@@ -55,7 +55,7 @@ class GuardedDispatch : private pybind11::cpp_function {
     try {
       if (kwargs == nullptr) return dispatcher(self, args, nullptr);
       const auto heldKwargs = pybind11::reinterpret_steal<pybind11::object>(PyDict_Copy(kwargs));
-      if (!heldKwargs) throw pybind11::error_already_set();
+      if (!heldKwargs) return nullptr;  // PyDict_Copy's error stays set
       return dispatcher(self, args, heldKwargs.ptr());
     } catch (abi::__forced_unwind&) {  // a cancelled thread unwinds on
       throw;
