@@ -42,6 +42,11 @@ template <>
 struct type_caster<trelvanic::module::Text> {
   PYBIND11_TYPE_CASTER(trelvanic::module::Text, const_name("str"));
 
+  // pybind11 value-initialises its argument casters, and value-initialising
+  // a class without a constructor of its own zeroes all of it: here the
+  // storage of the bytearray's Py_buffer, on every call, whatever the text.
+  type_caster() {}
+
   bool load(handle source, bool /*convert*/) {
     PyObject* const text = source.ptr();
     if (PyUnicode_Check(text)) {
