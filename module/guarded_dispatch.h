@@ -53,16 +53,23 @@ class GuardedDispatch : private pybind11::cpp_function {
 
   static PyObject* guardedDispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
     try {
-      if (kwargs == nullptr) return dispatcher(self, args, nullptr);
-      const auto heldKwargs = pybind11::reinterpret_steal<pybind11::object>(PyDict_Copy(kwargs));
-      if (!heldKwargs) return nullptr;  // PyDict_Copy's error stays set
-      return dispatcher(self, args, heldKwargs.ptr());
+      return kwargs == nullptr ? dispatcher(self, args, nullptr) : dispatchHoldingKwargs(self, args, kwargs);
     } catch (abi::__forced_unwind&) {  // a cancelled thread unwinds on
       throw;
     } catch (...) {
       pybind11::detail::try_translate_exceptions();
       return nullptr;
     }
+  }
+
+  // pybind11's dispatcher, handed a copy of kwargs; nullptr, with
+  // PyDict_Copy's error set, when the copy fails. Kept out of line: inlined,
+  // the registers it saves would be saved for a call without keyword
+  // arguments too.
+  [[gnu::noinline]] static PyObject* dispatchHoldingKwargs(PyObject* self, PyObject* args, PyObject* kwargs) {
+    const auto heldKwargs = pybind11::reinterpret_steal<pybind11::object>(PyDict_Copy(kwargs));
+    if (!heldKwargs) return nullptr;
+    return dispatcher(self, args, heldKwargs.ptr());
   }
 };
 
