@@ -14,33 +14,21 @@ namespace trelvanic::module {
 // needs the interpreter lock.
 class ExportedBuffer {
  public:
-  ExportedBuffer() = default;
+  // Exports the buffer of exporter, which supports the buffer protocol;
+  // throws pybind11::error_already_set when the exporter refuses.
+  explicit ExportedBuffer(const pybind11::handle exporter) {
+    if (PyObject_GetBuffer(exporter.ptr(), &view_, PyBUF_SIMPLE) != 0) throw pybind11::error_already_set();
+  }
   ExportedBuffer(const ExportedBuffer&) = delete;
   ExportedBuffer& operator=(const ExportedBuffer&) = delete;
-  ~ExportedBuffer() { release(); }
-
-  // Exports the buffer of exporter, which supports the buffer protocol, in
-  // place of any held before; throws pybind11::error_already_set when the
-  // exporter refuses.
-  void hold(const pybind11::handle exporter) {
-    release();
-    if (PyObject_GetBuffer(exporter.ptr(), &view_, PyBUF_SIMPLE) != 0) throw pybind11::error_already_set();
-    held_ = true;
-  }
+  ~ExportedBuffer() { PyBuffer_Release(&view_); }
 
   std::string_view bytes() const {
-    return held_ ? std::string_view(static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len))
-                 : std::string_view();
+    return std::string_view(static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len));
   }
 
  private:
-  void release() {
-    if (held_) PyBuffer_Release(&view_);
-    held_ = false;
-  }
-
-  Py_buffer view_{};
-  bool held_ = false;
+  Py_buffer view_;  // filled by PyObject_GetBuffer: the object exists only once the export has succeeded
 };
 
 }  // namespace trelvanic::module

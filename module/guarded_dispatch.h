@@ -9,6 +9,12 @@
 
 namespace trelvanic::module {
 
+// A function of CPython's METH_VARARGS | METH_KEYWORDS convention as the
+// PyCFunction that a PyMethodDef holds.
+inline PyCFunction asMethod(PyObject* (*const method)(PyObject*, PyObject*, PyObject*)) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(method));
+}
+
 // Two things pybind11's dispatcher leaves to its caller:
 //
 // - It reads keyword arguments as borrowed references from the dictionary it
@@ -45,22 +51,25 @@ class GuardedDispatch : private pybind11::cpp_function {
   static constexpr const char* kUnexpectedBinding =
       "trelvanic: the function is not bound through the dispatcher of the pybind11 it was built for";
 
-  static PyCFunction asMethod(PyObject* (*method)(PyObject*, PyObject*, PyObject*)) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(method));
-  }
-
   static PyObject* guardedDispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
     try {
-      if (kwargs == nullptr) return dispatcher(self, args, nullptr);
-      const auto heldKwargs = pybind11::reinterpret_steal<pybind11::object>(PyDict_Copy(kwargs));
-      if (!heldKwargs) throw pybind11::error_already_set();
-      return dispatcher(self, args, heldKwargs.ptr());
+      return kwargs == nullptr ? dispatcher(self, args, nullptr) : dispatchHoldingKwargs(self, args, kwargs);
     } catch (abi::__forced_unwind&) {  // a cancelled thread unwinds on
       throw;
     } catch (...) {
       pybind11::detail::try_translate_exceptions();
       return nullptr;
     }
+  }
+
+  // pybind11's dispatcher, handed a copy of kwargs; nullptr, with
+  // PyDict_Copy's error set, when the copy fails. Kept out of line: inlined,
+  // the registers it saves would be saved for a call without keyword
+  // arguments too.
+  [[gnu::noinline]] static PyObject* dispatchHoldingKwargs(PyObject* self, PyObject* args, PyObject* kwargs) {
+    const auto heldKwargs = pybind11::reinterpret_steal<pybind11::object>(PyDict_Copy(kwargs));
+    if (!heldKwargs) return nullptr;
+    return dispatcher(self, args, heldKwargs.ptr());
   }
 };
 

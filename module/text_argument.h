@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "module/exported_buffer.h"
@@ -35,10 +36,16 @@ namespace pybind11::detail {
 // itself stays alive: the call's argument tuple holds it, or the copy of the
 // keyword arguments that guarded_dispatch.h hands pybind11. A str or bytes
 // cannot change; a bytearray's buffer is exported, so that resizing it raises
-// BufferError instead.
+// BufferError instead. Only a bytearray makes an export: a str or bytes
+// leaves the caster's optional buffer empty.
 template <>
 struct type_caster<trelvanic::module::Text> {
   PYBIND11_TYPE_CASTER(trelvanic::module::Text, const_name("str"));
+
+  // pybind11 value-initialises its argument casters, and value-initialising
+  // a class without a constructor of its own zeroes all of it: here the
+  // storage of the bytearray's Py_buffer, on every call, whatever the text.
+  type_caster() {}
 
   bool load(handle source, bool /*convert*/) {
     PyObject* const text = source.ptr();
@@ -55,8 +62,7 @@ struct type_caster<trelvanic::module::Text> {
     } else if (PyBytes_Check(text)) {
       value.utf8 = std::string_view(PyBytes_AS_STRING(text), static_cast<std::size_t>(PyBytes_GET_SIZE(text)));
     } else if (PyByteArray_Check(text)) {
-      buffer_.hold(source);
-      value.utf8 = buffer_.bytes();
+      value.utf8 = buffer_.emplace(source).bytes();
     } else {
       return false;
     }
@@ -64,7 +70,7 @@ struct type_caster<trelvanic::module::Text> {
   }
 
  private:
-  trelvanic::module::ExportedBuffer buffer_;  // the bytearray read
+  std::optional<trelvanic::module::ExportedBuffer> buffer_;  // the bytearray read, if any
 };
 
 }  // namespace pybind11::detail

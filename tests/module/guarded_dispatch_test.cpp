@@ -19,10 +19,6 @@ void startPython() {
 
 PyObject* otherDispatcher(PyObject*, PyObject*, PyObject*) { Py_RETURN_NONE; }
 
-PyCFunction asMethod(PyObject* (*method)(PyObject*, PyObject*, PyObject*)) {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(method));
-}
-
 // pybind11's dispatcher, as the functions it binds use it.
 struct Pybind11 : py::cpp_function {
   static constexpr auto& dispatch = dispatcher;
@@ -62,6 +58,42 @@ TEST(GuardedDispatch, GoesOnlyWherePybind11sDispatcherServes) {
   } catch (const py::error_already_set& error) {
     EXPECT_TRUE(error.matches(PyExc_TypeError)) << error.what();
   }
+}
+
+TEST(GuardedDispatch, KeywordArgumentsThatFailToCopyRaiseTheCopysError) {
+  startPython();
+  // A call from Python hands the function an exact dict of keyword
+  // arguments; a C caller may hand it a dict subclass, which PyDict_Copy
+  // copies through its keys() when it iterates otherwise than dict: here
+  // keys() raises, and the function is not called.
+  const py::dict scope;
+  py::exec(R"(
+class Keywords(dict):
+    def __iter__(self):
+        return super().__iter__()
+
+    def keys(self):
+        raise LookupError("keys refused")
+)",
+           scope);
+  const py::object keywords = scope["Keywords"](py::arg("a") = 1, py::arg("b") = 2.5f);
+  int calls = 0;
+  const py::cpp_function bound(
+      [&calls](int a, float b) {
+        ++calls;
+        return a + b;
+      },
+      py::arg("a"), py::arg("b"));
+  GuardedDispatch::install(bound);
+
+  const py::tuple noArguments;
+  const auto result = py::reinterpret_steal<py::object>(PyObject_Call(bound.ptr(), noArguments.ptr(), keywords.ptr()));
+  EXPECT_FALSE(result);
+  EXPECT_EQ(calls, 0);
+  ASSERT_NE(PyErr_Occurred(), nullptr);
+  const py::error_already_set error;
+  EXPECT_TRUE(error.matches(PyExc_LookupError)) << error.what();
+  EXPECT_EQ(std::string(py::str(error.value())), "keys refused");
 }
 
 }  // namespace
