@@ -104,7 +104,6 @@ def test_hundred_thousand_calls_keep_memory_flat():
 # ends it with a signal, which fails the test.
 WRITTEN = """
     import json, os, sys
-    sys.path.insert(0, {directory!r})
     import written_during_call
     cpu = min(os.sched_getaffinity(0)) if {one_cpu} else None
     print(json.dumps(written_during_call.outcomes(4, cpu=cpu)), file=sys.stderr)
@@ -119,8 +118,8 @@ def test_bytearray_written_by_another_thread_during_the_call(run_python, one_cpu
     the scan. Whenever the bytes land, each call returns well-formed rows or
     raises the RuntimeError of the UTF-8 check; which one depends on timing
     and is not checked."""
-    script = WRITTEN.format(directory=os.path.dirname(os.path.abspath(__file__)), one_cpu=one_cpu)
-    _, results = run_python(script)
+    path = os.pathsep.join(filter(None, [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH")]))
+    _, results = run_python(WRITTEN.format(one_cpu=one_cpu), env_extra={"PYTHONPATH": path})
     assert len(results) == 12
     assert [(fraction, result) for fraction, result in results
             if result not in written_during_call.ALLOWED] == []

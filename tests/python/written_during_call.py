@@ -14,8 +14,8 @@ kernel copies into the text while the call runs. An 0xF0 there begins a
 four-byte sequence where a shorter character ends a chunk: a scan that
 trusted the earlier validation would read on past the chunk's end.
 
-The text is Chinese prose from bench/texts grown to the size
-(peer_texts.large_text), so that the call takes the script path. An
+The text is CJK ideographs, repeated to the size, so that the call takes
+the script path. An
 unperturbed call is timed first (the median of MEASURED_CALLS); the delays
 are spread from 0 to 1.1 times its duration, so that the bytes land during
 the validation, during the scan or after the call. For each delay the text is
@@ -37,7 +37,6 @@ trelvanic*.so first on PYTHONPATH.
 
 import argparse
 import os
-import pathlib
 import signal
 import statistics
 import struct
@@ -46,10 +45,7 @@ import sys
 import threading
 import time
 
-from shared import INVALID_UTF8, assert_well_formed
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench"))
-import peer_texts  # noqa: E402
+from shared import CJK_TEXT, INVALID_UTF8, assert_well_formed
 
 CHUNK_BYTES = 16 << 10  # the token scan's chunks on a text of 256 KiB or more
 IOV_MAX = 1024  # buffers one os.readv takes
@@ -121,7 +117,8 @@ def outcomes(megabytes, delays=12, last_kib=0, cpu=None, only=None):
     each call, printing a line for each."""
     if cpu is not None:
         os.sched_setaffinity(0, {cpu})  # before any thread is started, so every thread inherits it
-    original = peer_texts.large_text("chi_sim", int(megabytes * 1024 * 1024)).encode()
+    unit = CJK_TEXT.encode()
+    original = unit * (int(megabytes * 1024 * 1024) // len(unit))
     text = bytearray(original)
     positions = chunk_ends(text, last_kib * 1024)
     buffers = [memoryview(text)[position:position + 1] for position in positions]
