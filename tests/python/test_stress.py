@@ -1,8 +1,13 @@
-"""Load on the module: calls from many Python threads, and many calls in a
-row with the process's memory staying flat."""
+"""Load on the module: calls from many Python threads, many calls in a row
+with the process's memory staying flat, and a text written into by another
+thread while calls read it."""
 
+import os
 import threading
 
+import pytest
+
+import written_during_call
 from shared import CJK_TEXT, ENGLISH_TEXT, INVALID_UTF8, SHARED_WORD_TEXT, assert_well_formed
 from trelvanic import ostrevik
 
@@ -91,3 +96,30 @@ def test_hundred_thousand_calls_keep_memory_flat():
     print("VmRSS before %d kB, after %d kB" % (start, end))
     # A leak of a hundred bytes a call would add about 10 MB.
     assert end - start < 8 * 1024
+
+
+# The calls of written_during_call.py on 4 MB, long enough for the validation
+# and the token scan to go in pieces (to helper threads where the process has
+# more than one CPU), in an interpreter of its own: a read outside the text
+# ends it with a signal, which fails the test.
+WRITTEN = """
+    import json, os, sys
+    import written_during_call
+    cpu = min(os.sched_getaffinity(0)) if {one_cpu} else None
+    print(json.dumps(written_during_call.outcomes(4, cpu=cpu)), file=sys.stderr)
+"""
+
+
+@pytest.mark.parametrize("one_cpu", [False, True], ids=["all-cpus", "one-cpu"])
+def test_bytearray_written_by_another_thread_during_the_call(run_python, one_cpu):
+    """A thread blocked in os.readv writes 0xF0 into the last character of
+    every token-scan chunk of a Chinese bytearray, at a dozen points from the
+    call's start to past its end: before, during or after the validation and
+    the scan. Whenever the bytes land, each call returns well-formed rows or
+    raises the RuntimeError of the UTF-8 check; which one depends on timing
+    and is not checked."""
+    path = os.pathsep.join(filter(None, [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH")]))
+    _, results = run_python(WRITTEN.format(one_cpu=one_cpu), env_extra={"PYTHONPATH": path})
+    assert len(results) == 12
+    assert [(fraction, result) for fraction, result in results
+            if result not in written_during_call.ALLOWED] == []
