@@ -339,7 +339,7 @@ class AskingChild {
   pid_t pid_ = -1;
 };
 
-Cores smaller(Cores quota, std::size_t cores) { return quota ? std::min(*quota, cores) : cores; }
+std::size_t smaller(Cores quota, std::size_t cores) { return quota ? std::min(*quota, cores) : cores; }
 
 TEST(CpuQuotaCgroup, QuotaSetAndChangedOnARunningProcess) {
   if (::geteuid() != 0) GTEST_SKIP() << "making a cgroup needs root";
@@ -366,7 +366,7 @@ TEST(CpuQuotaCgroup, QuotaSetAndChangedOnARunningProcess) {
   ASSERT_TRUE(outside);
   EXPECT_EQ(outside->quotaCores(), own);
   EXPECT_GT(outside->affinity, 0u);
-  EXPECT_EQ(outside->usable, *smaller(own, outside->affinity));
+  EXPECT_EQ(outside->usable, smaller(own, outside->affinity));
 
   ASSERT_EQ(writeFile(cgroup.file("cgroup.procs"), std::to_string(child.pid())), "");
   if (v1) {
@@ -377,8 +377,8 @@ TEST(CpuQuotaCgroup, QuotaSetAndChangedOnARunningProcess) {
   }
   const std::optional<Answer> twoAndAHalf = child.ask();
   ASSERT_TRUE(twoAndAHalf);
-  EXPECT_EQ(twoAndAHalf->quotaCores(), smaller(outer, 3));
-  EXPECT_EQ(twoAndAHalf->usable, std::min(*smaller(outer, 3), twoAndAHalf->affinity));
+  EXPECT_EQ(twoAndAHalf->quotaCores(), Cores{smaller(outer, 3)});
+  EXPECT_EQ(twoAndAHalf->usable, std::min(smaller(outer, 3), twoAndAHalf->affinity));
 
   ASSERT_EQ(writeFile(cgroup.file(v1 ? "cpu.cfs_quota_us" : "cpu.max"), v1 ? "100000" : "100000 100000"), "");
   const std::optional<Answer> one = child.ask();

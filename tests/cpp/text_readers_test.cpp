@@ -4,7 +4,6 @@
 // here each one is handed bytes that are not UTF-8, as if they had changed
 // past the validation, in a text whose last byte is the last readable one.
 // A reader may throw utfcpp's exceptions; a read past the end faults.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -22,6 +21,7 @@
 #include "engine/word_tally.h"
 #include "tests/support/fenced_text.h"
 #include "tests/support/invalid_utf8.h"
+#include "tests/support/test_support.h"
 
 namespace trelvanic {
 namespace {
@@ -34,16 +34,14 @@ constexpr std::size_t kCut = 128;
 // Bytes that are not UTF-8 besides the shared table's: leads cut off at once,
 // continuation bytes, and the bytes that never occur in UTF-8.
 constexpr std::string_view kMoreBadBytes[] = {
-    "\xC3", "\xE4", "\xF0", "\xF0\x9F", "\x80", "\x80\x80\x80", "\xBF\xBF\xBF\xBF\xBF",
-    "\xF8", "\xF9", "\xFA", "\xFB", "\xFC", "\xFD", "\xFE", "\xFF", "\xF0\xF0\xF0\xF0",
+    "\xC3", "\xE4", "\xF0", "\xF0\x9F", "\x80\x80\x80", "\xBF\xBF\xBF\xBF\xBF",
+    "\xF8", "\xF9", "\xFA", "\xFB", "\xFC", "\xFD", "\xFE", "\xF0\xF0\xF0\xF0",
 };
 
 // bytes of valid text: CJK ideographs (which the token automaton follows),
 // then ASCII to make up the size.
 std::string valid(std::size_t bytes) {
-  std::string text;
-  while (text.size() + 3 <= bytes) text += "\xE4\xB8\x80";
-  return text.append(bytes - text.size(), 'a');
+  return test::repeated("\xE4\xB8\x80", static_cast<int>(bytes / 3)) + std::string(bytes % 3, 'a');
 }
 
 // Where the bad bytes stand: ending the text, ending the stretch before a
@@ -68,8 +66,7 @@ const Reader kReaders[] = {
     {"CharacterStarts",
      [](std::string_view text) {
        for (std::size_t offset = 0; offset <= text.size(); ++offset) {
-         const std::size_t start = characterStart(text, offset);
-         EXPECT_LE(start, std::min(offset, text.size()));
+         EXPECT_LE(characterStart(text, offset), offset);
        }
      }},
 };
@@ -111,7 +108,7 @@ TEST(WordTallyPiece, ReadsNothingPastItsEndButTheRestOfOneWord) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     const test::FencedText fenced(test.readable);
-    EXPECT_EQ(tallyWordsStartingIn(fenced.runningOn(4096), test.from, test.to).words, test.words);
+    EXPECT_EQ(tallyWordsStartingIn(fenced.runningOn(), test.from, test.to).words, test.words);
   }
 }
 

@@ -18,12 +18,15 @@
 namespace trelvanic {
 namespace {
 
-// The calling thread's generator's next outputs.
-std::vector<std::uint32_t> draws(int count) {
+// A generator's next outputs.
+std::vector<std::uint32_t> outputs(std::mt19937& generator, int count) {
   std::vector<std::uint32_t> values;
-  for (int i = 0; i < count; ++i) values.push_back(threadGenerator()());
+  for (int i = 0; i < count; ++i) values.push_back(generator());
   return values;
 }
+
+// The calling thread's generator's next outputs.
+std::vector<std::uint32_t> draws(int count) { return outputs(threadGenerator(), count); }
 
 std::vector<std::uint32_t> drawsOnNewThread(bool seed, std::uint32_t value) {
   std::vector<std::uint32_t> values;
@@ -103,19 +106,14 @@ std::vector<std::uint32_t> drawsInForkedChild(const Draw& draw) {
 TEST(ThreadGenerator, AForkedChildSeedsAfreshAndLeavesTheParentsSequenceBe) {
   seedThreadGenerator(4242);
   std::mt19937 reference(4242);
-  const auto expected = [&reference](int count) {
-    std::vector<std::uint32_t> values;
-    for (int i = 0; i < count; ++i) values.push_back(reference());
-    return values;
-  };
-  ASSERT_EQ(draws(8), expected(8));
+  ASSERT_EQ(draws(8), outputs(reference, 8));
 
   // The copies of this thread's generator and of a thread's started in the
   // child: neither goes on with the parent's sequence (chance 2^-32 each).
   const std::vector<std::uint32_t> child = drawsInForkedChild([] { return draws(16); });
   const std::vector<std::uint32_t> childsThread = drawsInForkedChild([] { return drawsOnNewThread(false, 0); });
   const std::vector<std::uint32_t> parent = draws(16);
-  EXPECT_EQ(parent, expected(16));
+  EXPECT_EQ(parent, outputs(reference, 16));
   ASSERT_EQ(child.size(), 16u);
   ASSERT_EQ(childsThread.size(), 16u);
   EXPECT_NE(child, parent);
@@ -134,6 +132,19 @@ TEST(ThreadGenerator, AForkedChildSeedsAfreshAndLeavesTheParentsSequenceBe) {
   EXPECT_NE(std::vector<std::uint32_t>(generations.begin(), generations.begin() + 16),
             std::vector<std::uint32_t>(generations.begin() + 16, generations.end()));
   EXPECT_NE(drawsInForkedChild([] { return draws(16); }), drawsInForkedChild([] { return draws(16); }));
+}
+
+TEST(ThreadGenerator, SeedingInAForkedChildRestartsItsSequence) {
+  // The child's first draw would otherwise take the seed from the device.
+  const std::vector<std::uint32_t> child = drawsInForkedChild([] {
+    seedThreadGenerator(99);
+    std::vector<std::uint32_t> values = draws(8);
+    const std::vector<std::uint32_t> rest = draws(8);
+    values.insert(values.end(), rest.begin(), rest.end());
+    return values;
+  });
+  std::mt19937 reference(99);
+  EXPECT_EQ(child, outputs(reference, 16));
 }
 
 }  // namespace
