@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/cpu_quota.h"
 #include "engine/fork_count.h"
 
 namespace trelvanic {
@@ -58,16 +59,19 @@ class HelperThreads {
 
   HelperThreads(std::uint64_t forks, HelperThreads* forkedFrom) : forks_(forks), forkedFrom_(forkedFrom) {}
 
-  void offer(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept {
+  // Whether the offer was made: not without a helper, nor without memory
+  // for it, where the calling thread takes every piece.
+  bool offer(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept {
     const std::lock_guard<std::mutex> lock(mutex_);
     startUpTo(helpers);
-    if (started_ == 0) return;
+    if (started_ == 0) return false;
     try {
       offers_.push_back({pieces, helpers, helpers});
     } catch (const std::bad_alloc&) {
-      return;  // the calling thread takes every piece
+      return false;
     }
     wakeMore(offers_.back());
+    return true;
   }
 
   void withdraw(const SharedPieces* pieces) noexcept {
@@ -157,10 +161,12 @@ HelperThreads& HelperThreads::current() {
 
 }  // namespace
 
-void offerToHelpers(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept {
+bool offerToHelpers(const std::shared_ptr<SharedPieces>& pieces, std::size_t count) noexcept {
+  const std::size_t helpers = count > 1 ? std::min(count, usableCores()) - 1 : 0;
   try {
-    HelperThreads::current().offer(pieces, helpers);
+    return helpers > 0 && HelperThreads::current().offer(pieces, helpers);
   } catch (const std::bad_alloc&) {  // no helper threads: the calling thread takes every piece
+    return false;
   }
 }
 

@@ -13,8 +13,6 @@
 #include <optional>
 #include <utility>
 
-#include "engine/cpu_quota.h"
-
 namespace trelvanic {
 
 // How many pieces of pieceBytes (at least 1) make up bytes, the last one
@@ -55,14 +53,16 @@ class SharedPieces {
   std::exception_ptr error_;
 };
 
-// Offers pieces to up to helpers helper threads of the process's own, which
-// are started when first needed, up to one per further usable CPU, and then
-// wait between calls. A helper joins only when it is free; the calling thread
-// does not wait for it. When a thread cannot be started (no memory for its
-// stack, a limit on tasks), the helpers there are, or none, do the work.
-void offerToHelpers(const std::shared_ptr<SharedPieces>& pieces, std::size_t helpers) noexcept;
+// Offers the count pieces to helper threads of the process's own, one fewer
+// than there are pieces or usable CPUs; they are started when first needed
+// and then wait between calls. A helper joins only when it is free; the
+// calling thread does not wait for it. When a thread cannot be started (no
+// memory for its stack, a limit on tasks), the helpers there are, or none, do
+// the work. Whether an offer was made: one piece, one usable CPU or no helper
+// makes none.
+bool offerToHelpers(const std::shared_ptr<SharedPieces>& pieces, std::size_t count) noexcept;
 
-// Withdraws the offer once the calling thread has found no piece left.
+// Withdraws an offer made, once the calling thread has found no piece left.
 void withdrawFromHelpers(const SharedPieces* pieces) noexcept;
 
 // Calls work(i) once for every i in [0, count): on the calling thread, which
@@ -85,10 +85,9 @@ void forEachIndex(std::size_t count, const Work& work) {
     alone.finish();
     return;
   }
-  const std::size_t helpers = count > 1 ? std::min(count, usableCores()) - 1 : 0;
-  if (helpers > 0) offerToHelpers(pieces, helpers);
+  const bool offered = offerToHelpers(pieces, count);
   pieces->takePieces();
-  if (helpers > 0) withdrawFromHelpers(pieces.get());
+  if (offered) withdrawFromHelpers(pieces.get());
   pieces->finish();
 }
 

@@ -188,6 +188,41 @@ TEST(ForEachIndex, CallingThreadDoesNotWaitForHelpersThatAreBusyElsewhere) {
   EXPECT_EQ(onCaller.load(), 64u);
 }
 
+// A step returns only once the pieces that helpers took are done: the
+// calling thread finishes its own piece while a helper still holds the other.
+TEST(ForEachIndex, CallingThreadWaitsForThePiecesThatHelpersTook) {
+  if (usableCores() < 2) GTEST_SKIP() << "one usable CPU: there are no helpers";
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool helperHolds = false;
+  bool released = false;
+  auto step = std::async(std::launch::async, [&] {
+    const std::thread::id caller = std::this_thread::get_id();
+    forEachIndex(2, [&](std::size_t) {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (std::this_thread::get_id() == caller) {
+        changed.wait_for(lock, 10s, [&] { return helperHolds; });  // until a helper has taken the other
+      } else {
+        helperHolds = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+      }
+    });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return helperHolds; })) << "no helper took a piece";
+  }
+  const bool returnedEarly = step.wait_for(100ms) == std::future_status::ready;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  step.get();
+  EXPECT_FALSE(returnedEarly) << "the step returned while a helper still ran a piece";
+}
+
 // Helpers are started when first needed and then reused: over 200 steps, in
 // each of which a helper joins (when there are helpers), the pieces run on
 // the calling thread and at most one helper per further usable CPU, the same
