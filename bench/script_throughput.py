@@ -39,9 +39,10 @@ def main():
     builds = {"after": trelvanic.ostrevik, "before": detectors.load_build(args.before).ostrevik}
     print("after:  {}\nbefore: {}".format(trelvanic.__file__, args.before))
     print("{:>6} {:>9} {:>12} {:>12} {:>12}".format("MB", "kind", "before MB/s", "after MB/s", "after/before"))
-    for megabytes in (int(size) for size in args.megabytes.split(",")):
+    for megabytes in (int(value) for value in args.megabytes.split(",")):
         prose = peer_texts.large_text("chi_sim", megabytes * 1024 * 1024)
-        for kind, text in (("str", prose), ("bytearray", bytearray(prose.encode()))):
+        encoded = prose.encode()
+        for kind, text in (("str", prose), ("bytearray", bytearray(encoded))):
             for ostrevik in builds.values():
                 assert ostrevik(text)[0][0] == "Chinese-simplified"
             best = {label: float("inf") for label in builds}
@@ -49,11 +50,10 @@ def main():
                 labels = list(builds) if round_ % 2 == 0 else list(reversed(list(builds)))
                 for label in labels:
                     best[label] = min(best[label], timed(builds[label], text))
-            size = len(text.encode()) if isinstance(text, str) else len(text)
-            rate = {label: size / 1e6 / seconds for label, seconds in best.items()}
+            rate = {label: len(encoded) / 1e6 / seconds for label, seconds in best.items()}
             print("{:>6} {:>9} {:>12.0f} {:>12.0f} {:>11.3f}x".format(
                 megabytes, kind, rate["before"], rate["after"], rate["after"] / rate["before"]))
-        del prose, text
+        del prose, encoded, text
 
 
 if __name__ == "__main__":

@@ -15,11 +15,14 @@ pytest.register_assert_rewrite("shared")
 
 @pytest.fixture
 def run_python():
-    """Runs a script in a fresh interpreter; returns (stdout, the JSON the
-    script printed as the last line of stderr)."""
+    """Runs a script in a fresh interpreter, which finds this directory's
+    modules (shared.py) on its path; returns (stdout, the JSON the script
+    printed as the last line of stderr)."""
 
     def run(script, env_extra=None, env_drop=()):
         env = {key: value for key, value in os.environ.items() if key not in env_drop}
+        here = os.path.dirname(os.path.abspath(__file__))
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, [here, env.get("PYTHONPATH")]))
         env.update(env_extra or {})
         completed = subprocess.run(
             [sys.executable, "-c", textwrap.dedent(script)],

@@ -8,6 +8,7 @@ bench/contention.py, so it imports nothing of pytest."""
 import math
 import os
 import re
+import resource
 
 # Every word is "a", a stop word of many languages: on the word path each of
 # them scores exactly 100 and every other language 0, whatever is drawn.
@@ -94,6 +95,15 @@ def assert_well_formed(rows, max_results=-1, all_languages=True):
     assert len(rows) <= (9 if script_rows else 69 if all_languages else 42)
     assert all_languages or not script_rows
     assert max_results < 0 or len(rows) <= max_results
+
+
+def limit_address_space(margin, hard=True):
+    """Caps the process's address space at what it uses now plus margin
+    bytes: the soft limit, and the hard one too unless hard is False."""
+    with open("/proc/self/status") as status:
+        used = int(status.read().split("VmSize:")[1].split()[0]) << 10
+    hard_limit = used + margin if hard else resource.getrlimit(resource.RLIMIT_AS)[1]
+    resource.setrlimit(resource.RLIMIT_AS, (used + margin, hard_limit))
 
 
 def usable_cpus():

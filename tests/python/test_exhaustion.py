@@ -11,12 +11,12 @@ from shared import CJK_TEXT, MAKE_LONG_TEXTS, SHARED_WORD_TEXT
 # hands `spare` bytes of it back: what a call can still allocate is about
 # `spare`, whatever the margin left before.
 EXHAUST = """
-    import gc, json, resource, sys, threading
+    import gc, json, sys, threading
     import trelvanic
+    from shared import limit_address_space
 
     def exhaust(margin, spare):
-        used = int(open("/proc/self/status").read().split("VmSize:")[1].split()[0]) << 10
-        resource.setrlimit(resource.RLIMIT_AS, (used + margin,) * 2)
+        limit_address_space(margin)
         hold = []
         for size in (1 << 20, 65536, 4096, 1024, 64):
             try:
@@ -137,11 +137,11 @@ def test_first_call_of_a_thread_without_memory_raises_memory_error(run_python, o
 # Arguments refused with TypeError whose message (the repr of every argument)
 # needs more memory than is left.
 REFUSED = """
-    import json, resource, sys
+    import json, sys
     import trelvanic
+    from shared import limit_address_space
     argument = {argument}
-    used = int(open("/proc/self/status").read().split("VmSize:")[1].split()[0]) << 10
-    resource.setrlimit(resource.RLIMIT_AS, (used + ({margin} << 20),) * 2)
+    limit_address_space({margin} << 20)
     try:
         trelvanic.ostrevik(*argument)
         outcome = None

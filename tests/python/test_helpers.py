@@ -56,24 +56,26 @@ def test_helpers_start_at_the_first_long_call_and_are_reused(run_python):
 
 
 # Ends the process while the helpers wait for work, in the ways a program
-# ends: returning from the script, os._exit, and exit() from a thread other
-# than the main one while the main thread still runs.
+# ends, each with the exit status it gives: returning from the script,
+# os._exit, and exit() from a thread other than the main one while the main
+# thread still runs.
 ENDINGS = {
-    "interpreter exit": "",
-    "os._exit": "os._exit(3)",
-    "exit from another thread": """
+    "interpreter exit": ("", 0),
+    "os._exit": ("os._exit(3)", 3),
+    "exit from another thread": ("""
         import ctypes, threading, time
         threading.Thread(target=lambda: ctypes.CDLL(None).exit(4)).start()
         while True:
             time.sleep(1)
-    """,
+    """, 4),
 }
 
 
-@pytest.mark.parametrize("ending, status", [("interpreter exit", 0), ("os._exit", 3), ("exit from another thread", 4)])
-def test_process_ends_while_helpers_wait(ending, status):
+@pytest.mark.parametrize("ending", ENDINGS)
+def test_process_ends_while_helpers_wait(ending):
+    code, status = ENDINGS[ending]
     script = "import os, trelvanic\nfor text in {}:\n    trelvanic.ostrevik(text)\n{}\n".format(
-        MAKE_LONG_TEXTS, textwrap.dedent(ENDINGS[ending]))
+        MAKE_LONG_TEXTS, textwrap.dedent(code))
     completed = subprocess.run([sys.executable, "-c", script], stderr=subprocess.PIPE, universal_newlines=True,
                                timeout=120)
     assert (completed.returncode, completed.stderr) == (status, "")
@@ -81,7 +83,8 @@ def test_process_ends_while_helpers_wait(ending, status):
 
 # Forks between another thread's long calls, while helpers may still be
 # waking from that call or going back to wait: each child counts long texts
-# with helpers of its own and ends.
+# with helpers of its own and ends, with status 1 for other rows and 2 when
+# it started no helper though it may use more than one CPU.
 FORKS = """
     import json, os, sys, threading
     import trelvanic
@@ -101,7 +104,8 @@ FORKS = """
         child = os.fork()
         if child == 0:
             same = [trelvanic.ostrevik(text, True, -1) for text in long_texts] == expected
-            os._exit(0 if same else 1)
+            helped = len(os.listdir("/proc/self/task")) > 1 or {one_cpu}
+            os._exit(0 if same and helped else 1 if not same else 2)
         statuses.append(os.waitpid(child, 0)[1])
     stop = True
     thread.join()
@@ -110,7 +114,7 @@ FORKS = """
 
 
 def test_children_forked_during_another_threads_calls_work(run_python):
-    _, statuses = run_python(FORKS.format(long_texts=MAKE_LONG_TEXTS))
+    _, statuses = run_python(FORKS.format(long_texts=MAKE_LONG_TEXTS, one_cpu=usable_cpus() == 1))
     assert statuses == [0] * 40
 
 

@@ -10,13 +10,12 @@ from trelvanic import ostrevik
 LONG_TEXTS = eval(MAKE_LONG_TEXTS)
 
 THREADS_SCRIPT = """
-    import ctypes, json, resource, sys
+    import ctypes, json, sys
     import trelvanic
+    from shared import limit_address_space
     texts = {texts}
     if {address_space!r}:
-        status = open("/proc/self/status").read()
-        used = int(status.split("VmSize:")[1].split()[0]) << 10
-        resource.setrlimit(resource.RLIMIT_AS, (used + (20 << 20),) * 2)
+        limit_address_space(20 << 20)
     rows = [trelvanic.ostrevik(text, True, -1) for text in texts]
     preloaded = ctypes.CDLL(None)
     requests = preloaded.trelvanic_thread_requests() if hasattr(preloaded, "trelvanic_thread_requests") else None
@@ -52,12 +51,11 @@ def test_calls_go_on_without_the_threads_refused(run_python, env_path, allowed):
 
 
 MEMORY_SCRIPT = """
-    import json, resource, sys
+    import json, sys
     import trelvanic
+    from shared import limit_address_space
     text = {make_text}
-    status = open("/proc/self/status").read()
-    used = int(status.split("VmSize:")[1].split()[0]) << 10
-    resource.setrlimit(resource.RLIMIT_AS, (used + {spare}, resource.getrlimit(resource.RLIMIT_AS)[1]))
+    limit_address_space({spare}, hard=False)
     try:
         outcome = trelvanic.ostrevik(text, False, 1)
     except Exception as error:

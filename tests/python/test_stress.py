@@ -2,7 +2,6 @@
 with the process's memory staying flat, and a text written into by another
 thread while calls read it."""
 
-import os
 import threading
 
 import pytest
@@ -100,8 +99,11 @@ def test_hundred_thousand_calls_keep_memory_flat():
 
 # The calls of written_during_call.py on 4 MB, long enough for the validation
 # and the token scan to go in pieces (to helper threads where the process has
-# more than one CPU), in an interpreter of its own: a read outside the text
-# ends it with a signal, which fails the test.
+# more than one CPU), in an interpreter of its own: the whole way, from the
+# bytearray's export and the interpreter lock to the helpers. A scan that
+# runs on past its chunk's end reads on out of the text and ends the child
+# with a signal, which fails the test; a read only a few bytes past a chunk's
+# end stays in the text, and tests/cpp/text_readers_test.cpp catches it.
 WRITTEN = """
     import json, os, sys
     import written_during_call
@@ -118,8 +120,7 @@ def test_bytearray_written_by_another_thread_during_the_call(run_python, one_cpu
     the scan. Whenever the bytes land, each call returns well-formed rows or
     raises the RuntimeError of the UTF-8 check; which one depends on timing
     and is not checked."""
-    path = os.pathsep.join(filter(None, [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH")]))
-    _, results = run_python(WRITTEN.format(one_cpu=one_cpu), env_extra={"PYTHONPATH": path})
+    _, results = run_python(WRITTEN.format(one_cpu=one_cpu))
     assert len(results) == 12
     assert [(fraction, result) for fraction, result in results
             if result not in written_during_call.ALLOWED] == []

@@ -12,11 +12,11 @@ delay on each start signal and then writes as many 0xF0 bytes into the pipe
 in one write (a pipe takes a write of up to PIPE_BUF bytes whole), which the
 kernel copies into the text while the call runs. An 0xF0 there begins a
 four-byte sequence where a shorter character ends a chunk: a scan that
-trusted the earlier validation would read on past the chunk's end.
+trusted the earlier validation would step over the chunk's end and, never
+meeting it, read on out of the text.
 
 The text is CJK ideographs, repeated to the size, so that the call takes
-the script path. An
-unperturbed call is timed first (the median of MEASURED_CALLS); the delays
+the script path. An unperturbed call is timed first (the median of MEASURED_CALLS); the delays
 are spread from 0 to 1.1 times its duration, so that the bytes land during
 the validation, during the scan or after the call. For each delay the text is
 restored, the reader started and left to block, the feeder signalled and
