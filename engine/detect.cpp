@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "engine/code_points.h"
 #include "engine/lexicons/lexicon_tables.h"
 #include "engine/path_choice.h"
+#include "engine/print_line.h"
 #include "engine/script_tokens.h"
 #include "engine/text_limits.h"
 #include "engine/thread_generator.h"
@@ -54,15 +55,14 @@ constexpr StepPieces kWordTally{std::size_t{128} << 10, std::size_t{16} << 10, 1
 void checkSampleRatio(float sampleRatio) {
   const double ratio = sampleRatio;
   if (ratio > 1.0 || ratio < 0.0 || std::isnan(ratio)) {
-    std::cout << "Error: The sampleRatio must be between 0.0 and 1.0" << std::endl;
+    printLine("Error: The sampleRatio must be between 0.0 and 1.0");
     throw std::runtime_error("Error: The sampleRatio must be between 0.0 and 1.0.\n");
   }
 }
 
 void checkLength(std::size_t codePoints) {
   if (checkedCount(codePoints, "characters") < kMinTextLength) {
-    std::cout << "Error: The input string must be longer than " << kMinTextLength << " characters."
-              << std::endl;
+    printLine("Error: The input string must be longer than " + std::to_string(kMinTextLength) + " characters.");
     throw std::runtime_error("Error: The input string length must be longer than:" +
                              std::to_string(kMinTextLength));
   }

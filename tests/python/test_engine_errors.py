@@ -49,3 +49,43 @@ def test_refusal_prints_its_line(run_python, args, error, message, printed):
     assert outcome == (None if error is None else [error, message])
     assert stdout == printed
     assert through_sys_stdout == ""
+
+
+SILENCED_SCRIPT = """
+    import json, os, sys, tempfile
+    import trelvanic
+
+    def refused(args):
+        try:
+            trelvanic.ostrevik(*args)
+        except RuntimeError as error:
+            return str(error)
+
+    SHORT, RATIO = ("x" * 49,), ("x" * 60, True, 3, 2.0)
+    if {way!r} == "broken pipe":  # Python ignores SIGPIPE: the write fails with EPIPE
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        os.dup2(write_end, 1)
+        os.close(write_end)
+    else:
+        os.close(1)
+    messages = [refused({first})]
+    with tempfile.TemporaryFile() as file:
+        os.dup2(file.fileno(), 1)
+        messages += [refused(SHORT), refused(RATIO)]
+        file.seek(0)
+        printed = file.read().decode()
+    print(json.dumps([messages, printed]), file=sys.stderr)
+"""
+
+
+@pytest.mark.parametrize("way", ["broken pipe", "closed"])
+@pytest.mark.parametrize("first, first_message", [("SHORT", LENGTH_MESSAGE), ("RATIO", RATIO_MESSAGE)],
+                         ids=["short", "ratio"])
+def test_a_line_that_cannot_be_written_silences_no_later_line(run_python, way, first, first_message):
+    """A refusal whose line cannot be written (standard output a pipe whose
+    reader has gone, or closed) still raises; once standard output works
+    again, the next refusals print their lines."""
+    _, (messages, printed) = run_python(SILENCED_SCRIPT.format(way=way, first=first))
+    assert messages == [first_message, LENGTH_MESSAGE, RATIO_MESSAGE]
+    assert printed == LENGTH_LINE + RATIO_LINE
