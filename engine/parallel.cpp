@@ -79,6 +79,11 @@ class HelperThreads {
     remove(pieces);
   }
 
+  std::size_t openOffers() noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return offers_.size();
+  }
+
  private:
   struct Offer {
     std::shared_ptr<SharedPieces> pieces;
@@ -174,6 +179,14 @@ void withdrawFromHelpers(const SharedPieces* pieces) noexcept {
   try {
     HelperThreads::current().withdraw(pieces);
   } catch (const std::bad_alloc&) {
+  }
+}
+
+std::size_t openOffers() noexcept {
+  try {
+    return HelperThreads::current().openOffers();
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
 }
 

@@ -65,6 +65,12 @@ bool offerToHelpers(const std::shared_ptr<SharedPieces>& pieces, std::size_t cou
 // Withdraws an offer made, once the calling thread has found no piece left.
 void withdrawFromHelpers(const SharedPieces* pieces) noexcept;
 
+// The offers that helpers may still join: made, and neither joined by all
+// the helpers they asked for nor withdrawn. A stale offer costs the helpers
+// that find it a wake-up and keeps its pieces alive; tests check that a step
+// leaves none.
+std::size_t openOffers() noexcept;
+
 // Calls work(i) once for every i in [0, count): on the calling thread, which
 // takes pieces until none is left, and on helper threads that are free to
 // take some meanwhile. It then waits only for the pieces that helpers have

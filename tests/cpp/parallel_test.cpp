@@ -1,5 +1,6 @@
 // Pieces shared between the calling thread and the helper threads.
 #include <dirent.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -115,6 +117,82 @@ class HeldHelpers {
   std::size_t held_ = 0;
   std::thread holder_;  // last: starts once the rest is made
 };
+
+// Pieces whose work does nothing.
+std::shared_ptr<SharedPieces> idlePieces(std::size_t count) {
+  static const int work = 0;
+  return std::make_shared<SharedPieces>(count, &work, [](const void*, std::size_t) {});
+}
+
+// Whether offerToHelpers made an offer of count pieces; the pieces are then
+// taken and the offer withdrawn, as a step does.
+bool offered(std::size_t count) {
+  const std::shared_ptr<SharedPieces> pieces = idlePieces(count);
+  const bool made = offerToHelpers(pieces, count);
+  pieces->takePieces();
+  if (made) withdrawFromHelpers(pieces.get());
+  pieces->finish();
+  return made;
+}
+
+// The calling thread bound to one of its CPUs for the object's lifetime.
+class OnOneCpu {
+ public:
+  OnOneCpu() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  }
+  ~OnOneCpu() { sched_setaffinity(0, sizeof all_, &all_); }
+  OnOneCpu(const OnOneCpu&) = delete;
+  OnOneCpu& operator=(const OnOneCpu&) = delete;
+
+ private:
+  cpu_set_t all_ = [] {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    return cpus;
+  }();
+};
+
+TEST(OfferToHelpers, SaysWhetherItMadeAnOffer) {
+  EXPECT_FALSE(offered(1)) << "one piece";
+  {
+    const OnOneCpu pinned;
+    ASSERT_EQ(usableCores(), 1u);
+    EXPECT_FALSE(offered(8)) << "one usable CPU";
+  }
+  if (usableCores() < 2) GTEST_SKIP() << "one usable CPU: there are no helpers";
+  EXPECT_TRUE(offered(2));
+  EXPECT_TRUE(offered(64));
+}
+
+// An offer that no helper is free to take stays open until it is withdrawn,
+// and a step withdraws the one it made: it leaves none behind.
+TEST(OfferToHelpers, AStepLeavesNoOfferBehind) {
+  if (usableCores() < 2) GTEST_SKIP() << "one usable CPU: there are no helpers";
+  HeldHelpers held;
+  ASSERT_TRUE(held.allHeld()) << "not every helper joined the holding step";
+  ASSERT_EQ(openOffers(), 0u);
+
+  const std::shared_ptr<SharedPieces> pieces = idlePieces(4);
+  ASSERT_TRUE(offerToHelpers(pieces, 4));
+  EXPECT_EQ(openOffers(), 1u);
+  pieces->takePieces();
+  withdrawFromHelpers(pieces.get());
+  pieces->finish();
+  EXPECT_EQ(openOffers(), 0u);
+
+  forEachIndex(64, [](std::size_t) {});
+  EXPECT_EQ(openOffers(), 0u);
+}
 
 TEST(ForEachIndex, RunsEveryIndexOnceAndRethrowsAnErrorThatAPieceThrew) {
   for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{5000}}) {
