@@ -18,7 +18,7 @@ namespace {
 CodePointCounts decode(std::string_view text) {
   CodePointCounts counts;
   const char* const end = text.data() + text.size();
-  for (const char* next = text.data(); next != end; ++counts.total) {
+  for (const char* next = text.data(); next < end; ++counts.total) {
     counts.inScriptRanges += inScriptRanges(static_cast<std::int32_t>(nextCodePoint(next, end)));
   }
   return counts;

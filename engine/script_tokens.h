@@ -38,10 +38,13 @@ class TokenSet {
   std::array<std::uint64_t, (lexicons::kTokenCount + 63) / 64> words_{};
 };
 
-// Finds every token that occurs anywhere in the valid UTF-8 text, in one pass
-// of the token automaton. A text longer than chunkBytes is cut into pieces of
-// about that size, scanned on helper threads, each piece starting early
-// enough to see every token that ends in it.
+// Finds every token that occurs anywhere in the text, in one pass of the
+// token automaton. A text longer than chunkBytes is cut into pieces of about
+// that size, scanned on helper threads, each piece starting early enough to
+// see every token that ends in it. Bytes that are not UTF-8 throw
+// utf8::exception as the validation does, even when they were UTF-8 when the
+// text was validated (a buffer that another thread writes into); whatever
+// the bytes hold, nothing outside the text is read.
 TokenSet findTokens(std::string_view text, std::size_t chunkBytes);
 
 // For every language (by catalogue index), the number of positions of its

@@ -9,7 +9,11 @@
 namespace trelvanic {
 
 // The code point of the sequence at next, which moves past it: the value and,
-// for a sequence that is not well formed, the exception of utf8::next. Only
+// for a sequence that is not well formed, the exception of utf8::next. Needs
+// next < end: it reads *next before anything else. It reads nothing at or
+// past end and never moves next past end, so callers loop while next < end;
+// that form also makes an empty loop of a range whose start lies past its
+// end, which a range cut from bytes that changed meanwhile can be. Only
 // the well-formed sequences of one to four bytes (Unicode's table of them:
 // no overlong form, no surrogate, nothing above U+10FFFF) are decoded here;
 // every other byte sequence goes to utf8::next, which then throws

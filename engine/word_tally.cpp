@@ -20,6 +20,7 @@ void addLanguages(std::uint64_t languages, std::size_t firstLanguage, WordTally&
 // A word starts at offset 0 and just after every blank.
 WordTally tallyWordsStartingIn(std::string_view text, std::size_t from, std::size_t to) {
   WordTally tally;
+  if (from >= to) return tally;
   std::size_t start = from;
   if (start > 0 && text[start - 1] != ' ') {
     // The first word here starts after a blank in [from, to): searching on

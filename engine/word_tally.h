@@ -27,11 +27,12 @@ struct WordTally {
 WordTally tallyWords(std::string_view text, std::size_t pieceBytes);
 
 // A piece's part: tallies the words that start at an offset in [from, to),
-// where from <= to <= text.size() + 1 (the offset text.size() starts the
-// empty last word of a text that ends with a blank). Reads the byte before
-// from and those up to to, and past to only the rest of the last word
-// starting before to, up to the blank that ends it: the pieces of a long
-// text together read it about once.
+// where to <= text.size() + 1 (the offset text.size() starts the empty last
+// word of a text that ends with a blank); a range with from >= to is empty
+// and reads nothing. Otherwise it reads the byte before from and those up to
+// to, and past to only the rest of the last word starting before to, up to
+// the blank that ends it: the pieces of a long text together read it about
+// once.
 WordTally tallyWordsStartingIn(std::string_view text, std::size_t from, std::size_t to);
 
 }  // namespace trelvanic

@@ -112,6 +112,17 @@ TEST(WordTallyPiece, ReadsNothingPastItsEndButTheRestOfOneWord) {
   }
 }
 
+// An empty range starts no word and reads nothing, even at the offset past
+// the text's end.
+TEST(WordTallyPiece, AnEmptyRangeReadsNothing) {
+  const test::FencedText fenced("the cat ");
+  const std::size_t size = fenced.text().size();
+  for (const std::size_t from : {std::size_t{0}, std::size_t{5}, size, size + 1}) {
+    SCOPED_TRACE(from);
+    EXPECT_EQ(tallyWordsStartingIn(fenced.text(), from, from).words, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryReader, TextReaders, testing::ValuesIn(kReaders),
                          [](const testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
 
