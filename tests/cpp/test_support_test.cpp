@@ -1,12 +1,15 @@
-// The helpers of test_support.h that other tests judge the engine by:
-// splitting at blanks and the check of well-formed rows.
+// The test support that other tests judge the engine by: splitting at
+// blanks, the check of well-formed rows, and the fenced text that the reader
+// tests count on to fault.
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fenced_text.h"
 #include "tests/support/test_support.h"
 
 namespace trelvanic::test {
@@ -78,6 +81,25 @@ TEST(RowFault, FindsEachFaultOfTheRows) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(rowFault(c.rows, c.allLanguages, c.maxResults).empty(), c.wellFormed)
         << rowFault(c.rows, c.allLanguages, c.maxResults);
+  }
+}
+
+void readByte(const char* byte) { static_cast<void>(*static_cast<const volatile char*>(byte)); }
+
+// The text's bytes are all there, and the byte after them faults: a reader
+// test on a text with a readable byte past its end would miss every read one
+// byte too far. Were the engine's helper threads running in this process, a
+// forked child could wait forever on a lock one of them held: the child that
+// dies starts afresh.
+TEST(FencedTextDeathTest, ReadingPastTheTextFaults) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const std::string_view text : {std::string_view(), std::string_view("\xE4\xB8\x80 the cat")}) {
+    SCOPED_TRACE(testing::Message() << text.size() << " bytes");
+    const FencedText fenced(text);
+    EXPECT_EQ(fenced.text(), text);
+    const char* const end = fenced.text().data() + text.size();
+    EXPECT_DEATH(readByte(end), "");
+    EXPECT_DEATH(readByte(&fenced.runningOn()[text.size()]), "");
   }
 }
 

@@ -3,9 +3,15 @@
 // thread during the call), so no reader may take its bounds from that check:
 // here each one is handed bytes that are not UTF-8, as if they had changed
 // past the validation, in a text whose last byte is the last readable one.
-// A reader may throw utfcpp's exceptions; a read past the end faults.
+// A reader may throw utfcpp's exceptions; a read past the end faults, after
+// printing the case it faulted in.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -50,6 +56,61 @@ std::string atTheEnd(std::string_view bad) { return valid(kCut - bad.size()) + s
 std::string beforeACut(std::string_view bad) { return atTheEnd(bad) + valid(kCut); }
 std::string afterACut(std::string_view bad) { return valid(kCut) + std::string(bad) + valid(kCut - bad.size()); }
 
+const struct Place {
+  const char* name;
+  std::string (*text)(std::string_view bad);
+} kPlaces[] = {{"at the end", atTheEnd}, {"before a cut at 128", beforeACut}, {"after a cut at 128", afterACut}};
+
+std::string hex(std::string_view bytes) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char byte : bytes) {
+    if (!out.empty()) out += ' ';
+    out += {kDigits[byte >> 4], kDigits[byte & 0xF]};
+  }
+  return out;
+}
+
+// A read past the fence kills the process before GoogleTest can name the
+// case, so while one of these lives a fault first prints the case last
+// named, then faults again under the handler it found. The name is kept in
+// a fixed buffer: the fault may come on a helper thread, in a signal
+// handler.
+class FaultsNameTheCase {
+ public:
+  FaultsNameTheCase() {
+    struct sigaction naming = {};
+    naming.sa_handler = printTheCase;
+    sigemptyset(&naming.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &naming, &previous_[i]);
+  }
+  FaultsNameTheCase(const FaultsNameTheCase&) = delete;
+  FaultsNameTheCase& operator=(const FaultsNameTheCase&) = delete;
+  ~FaultsNameTheCase() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+
+  void name(std::string_view theCase) {
+    const std::string line = "Faulted reading: " + std::string(theCase) + "\n";
+    lineLength_ = std::min(line.size(), sizeof line_);
+    std::memcpy(line_, line.data(), lineLength_);
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGSEGV, SIGBUS};
+
+  static void printTheCase(int signal) {
+    static_cast<void>(write(STDERR_FILENO, line_, lineLength_));
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      if (kSignals[i] == signal) sigaction(signal, &previous_[i], nullptr);
+    }
+  }
+
+  static inline struct sigaction previous_[std::size(kSignals)] = {};
+  static inline char line_[256] = {};
+  static inline std::size_t lineLength_ = 0;
+};
+
 struct Reader {
   const char* name;
   void (*read)(std::string_view text);
@@ -76,9 +137,13 @@ class TextReaders : public testing::TestWithParam<Reader> {};
 TEST_P(TextReaders, StayInsideTextsThatAreNotUtf8) {
   std::vector<std::string_view> badBytes(std::begin(kMoreBadBytes), std::end(kMoreBadBytes));
   for (const test::InvalidUtf8& invalid : test::kInvalidUtf8) badBytes.push_back(invalid.bytes);
+  FaultsNameTheCase faults;
   for (const std::string_view bad : badBytes) {
-    for (const std::string& text : {atTheEnd(bad), beforeACut(bad), afterACut(bad)}) {
-      const test::FencedText fenced(text);
+    for (const Place& place : kPlaces) {
+      const std::string theCase = std::string(GetParam().name) + ", bytes " + hex(bad) + " " + place.name;
+      SCOPED_TRACE(theCase);
+      faults.name(theCase);
+      const test::FencedText fenced(place.text(bad));
       try {
         GetParam().read(fenced.text());
       } catch (const utf8::exception&) {
@@ -105,8 +170,10 @@ TEST(WordTallyPiece, ReadsNothingPastItsEndButTheRestOfOneWord) {
       {"the last word runs past the end", std::string(20, 'x') + " " + std::string(60, 'y') + " ", 16, 64, 1},
       {"from the text's start", "the cat ", 0, 8, 2},
   };
+  FaultsNameTheCase faults;
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
+    faults.name(std::string("WordTallyPiece, ") + test.name);
     const test::FencedText fenced(test.readable);
     EXPECT_EQ(tallyWordsStartingIn(fenced.runningOn(), test.from, test.to).words, test.words);
   }
