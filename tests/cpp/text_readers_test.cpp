@@ -184,8 +184,10 @@ TEST(WordTallyPiece, ReadsNothingPastItsEndButTheRestOfOneWord) {
 TEST(WordTallyPiece, AnEmptyRangeReadsNothing) {
   const test::FencedText fenced("the cat ");
   const std::size_t size = fenced.text().size();
+  FaultsNameTheCase faults;
   for (const std::size_t from : {std::size_t{0}, std::size_t{5}, size, size + 1}) {
     SCOPED_TRACE(from);
+    faults.name("WordTallyPiece, an empty range at " + std::to_string(from));
     EXPECT_EQ(tallyWordsStartingIn(fenced.text(), from, from).words, 0);
   }
 }
