@@ -52,7 +52,7 @@ import time
 
 from shared import CJK_TEXT, INVALID_UTF8, assert_well_formed
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir))
+ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), os.pardir, os.pardir))
 DETECT_CPP = os.path.join(ROOT, "engine", "detect.cpp")
 
 
@@ -160,8 +160,11 @@ def outcomes(megabytes, delays=12, last_kib=0, cpu=None, only=None):
         trelvanic.ostrevik(text)
         durations.append(time.perf_counter() - start)
     call = statistics.median(durations)
+    module = os.path.realpath(trelvanic.__file__)
+    if module.startswith(ROOT + os.sep):
+        module = os.path.relpath(module, ROOT)  # the output tells no checkout's own location
     print("{}\n{:,} bytes, {} positions from {:,}, CPUs {}; unperturbed call {:.2f} ms".format(
-        trelvanic.__file__, len(text), len(positions), positions[0], sorted(os.sched_getaffinity(0)),
+        module, len(text), len(positions), positions[0], sorted(os.sched_getaffinity(0)),
         call * 1e3), flush=True)
 
     fractions = [1.1 * index / max(delays - 1, 1) for index in range(delays)]
