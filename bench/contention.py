@@ -44,6 +44,7 @@ import sys
 import time
 
 import peer_texts
+from detectors import shown_path
 from peer_calls import idlest_cpu, load_average
 
 # The usable-CPU count of the module tests, read apart from the module.
@@ -126,7 +127,7 @@ def workers(texts, pinned_cpu):
         for worker in started:
             module, cpus = worker.connection.recv()
             print(f"{worker.label} worker: pid {worker.process.pid}, affinity mask {cpu_list(cpus)} "
-                  f"({len(cpus)} of them); {module}", flush=True)
+                  f"({len(cpus)} of them); {shown_path(module)}", flush=True)
         yield started
     finally:
         stop_workers(started)

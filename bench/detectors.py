@@ -15,13 +15,23 @@ when the answer is one of the benchmark's languages.
 import collections
 import importlib.machinery
 import importlib.util
+import pathlib
 
 from peer_texts import LANGUAGES
 
 Detector = collections.namedtuple("Detector", "label loop top origin")
 
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
 _CODE_BY_NAME = {name: code for code, name, _, _ in LANGUAGES}
 _CODE_BY_PEER_CODE = {peer: code for code, _, peer, _ in LANGUAGES}
+
+
+def shown_path(path):
+    """PATH relative to the repository when it lies inside it, as results show
+    it: no checkout's own location."""
+    path = pathlib.Path(path).resolve()
+    return str(path.relative_to(ROOT)) if ROOT in path.parents else str(path)
 
 
 def load_build(path, package="before"):
@@ -50,7 +60,7 @@ def ostrevik(label, module):
         rows = function(text)
         return _CODE_BY_NAME.get(rows[0][0], rows[0][0]) if rows else None
 
-    return Detector(label, loop, top, module.__file__)
+    return Detector(label, loop, top, shown_path(module.__file__))
 
 
 def pycld2():
@@ -66,5 +76,5 @@ def pycld2():
         peer_code = detect(text, bestEffort=True)[2][0][1]
         return _CODE_BY_PEER_CODE.get(peer_code, peer_code)
 
-    return Detector("pycld2", loop, top, f"pycld2 {getattr(peer, '__version__', '?')}, {peer.__file__}")
+    return Detector("pycld2", loop, top, f"pycld2 {getattr(peer, '__version__', '?')}, {shown_path(peer.__file__)}")
 

@@ -37,7 +37,7 @@ def main():
     import trelvanic
 
     builds = {"after": trelvanic.ostrevik, "before": detectors.load_build(args.before).ostrevik}
-    print("after:  {}\nbefore: {}".format(trelvanic.__file__, args.before))
+    print("after:  {}\nbefore: {}".format(detectors.shown_path(trelvanic.__file__), detectors.shown_path(args.before)))
     print("{:>6} {:>9} {:>12} {:>12} {:>12}".format("MB", "kind", "before MB/s", "after MB/s", "after/before"))
     for megabytes in (int(value) for value in args.megabytes.split(",")):
         prose = peer_texts.large_text("chi_sim", megabytes * 1024 * 1024)

@@ -21,15 +21,27 @@
 #                                               count of its shared.py)
 #
 # pycld2 comes from bench/requirements.txt, installed into .venv here only.
+# What the installers and the build print is shown only when they fail, and
+# paths are printed relative to the repository, so that the output of a run
+# is its measurements alone and can be kept as it is (bench/results/).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/bench"
 python="$root/.venv/bin/python"
 
+# Runs a command with its output held back, shown on stderr if it fails.
+quietly() {
+  local output
+  if ! output="$("$@" 2>&1)"; then
+    printf '%s\n' "$output" >&2
+    return 1
+  fi
+}
+
 install_bench_requirements() {
   local stamp="$root/.venv/.bench-requirements"
   if ! cmp -s "$root/bench/requirements.txt" "$stamp"; then
-    "$python" -m pip install -q -r "$root/bench/requirements.txt"
+    quietly "$python" -m pip install -q -r "$root/bench/requirements.txt"
     cp "$root/bench/requirements.txt" "$stamp"
   fi
 }
@@ -40,11 +52,11 @@ build_revision() {
   revision="$(git -C "$root" rev-parse --short=12 "$1^{commit}")"
   dir="$root/build/before/$revision"
   if ! compgen -G "$dir/module/trelvanic*.so" >/dev/null; then
-    echo "bench: building trelvanic as of $revision into $dir" >&2
+    echo "bench: building trelvanic as of $revision into build/before/$revision" >&2
     rm -rf "$dir"
     mkdir -p "$dir/source"
     git -C "$root" archive "$revision" | tar -x -C "$dir/source"
-    "$python" -m pip install -q --no-build-isolation --no-deps --target "$dir/module" "$dir/source" >&2
+    quietly "$python" -m pip install -q --no-build-isolation --no-deps --target "$dir/module" "$dir/source"
   fi
   compgen -G "$dir/module/trelvanic*.so" | head -n 1
 }
@@ -63,7 +75,7 @@ run_peer() {
   "$python" "$root/bench/peer_calls.py" ${args[@]+"${args[@]}"}
 }
 
-bash "$root/scripts/install.sh"
+quietly bash "$root/scripts/install.sh"
 if [ "${1:-}" = "--contention" ]; then
   shift
   echo "== $(nproc) cores; $(uptime)"
@@ -77,8 +89,8 @@ if [ "${1:-}" = "--peer" ]; then
   exit
 fi
 source "$root/scripts/configure.sh"
-configure bench -DCMAKE_BUILD_TYPE=Release -DTRELVANIC_BENCHMARKS=ON -DTRELVANIC_MODULE=OFF
-cmake --build "$build" --target engine_benchmark
+quietly configure bench -DCMAKE_BUILD_TYPE=Release -DTRELVANIC_BENCHMARKS=ON -DTRELVANIC_MODULE=OFF
+quietly cmake --build "$build" --target engine_benchmark
 echo "== $(nproc) cores; $(uptime)"
 "$python" "$root/bench/ratios.py" --binary "$build/bench/engine_benchmark" "$@"
 echo

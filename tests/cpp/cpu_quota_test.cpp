@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -81,9 +82,9 @@ std::vector<std::string> tableWords(const std::string& line) {
           word += line[at];
         }
       }
-      if (at == line.size()) throw std::runtime_error("no closing quote: " + line);
+      if (at == line.size()) throw std::runtime_error("no closing quote");
       ++at;
-      if (!blank(at)) throw std::runtime_error("no blank after a quoted word: " + line);
+      if (!blank(at)) throw std::runtime_error("no blank after a quoted word");
     } else {
       for (; !blank(at); ++at) word += line[at];
     }
@@ -91,34 +92,63 @@ std::vector<std::string> tableWords(const std::string& line) {
   }
 }
 
-Cores tableCores(const std::string& word) { return word == "none" ? kNone : Cores{std::stoul(word)}; }
+// none, or a count of cores in decimal digits alone: no sign, blank or suffix.
+Cores tableCores(const std::string& word) {
+  if (word == "none") return kNone;
+  std::size_t cores = 0;
+  const char* const end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, cores);
+  if (error != std::errc{} || stop != end) throw std::runtime_error("not a number of cores: \"" + word + '"');
+  return cores;
+}
 
+void addRow(LimitTable& table, const std::vector<std::string>& words) {
+  static const std::map<std::string, std::size_t> fieldsOf{{"cpu.max", 2}, {"cfs", 3},       {"tree", 2},
+                                                           {"cgroup", 1},  {"mountinfo", 1}, {"file", 2}};
+  const std::string& kind = words[0];
+  const auto wanted = fieldsOf.find(kind);
+  if (wanted == fieldsOf.end()) throw std::runtime_error("no kind of row: " + kind);
+  if (words.size() - 1 != wanted->second) {
+    throw std::runtime_error(std::to_string(words.size() - 1) + " words after " + kind + ", not " +
+                             std::to_string(wanted->second));
+  }
+  if (kind == "cpu.max") {
+    table.cpuMax.push_back({words[1], tableCores(words[2])});
+  } else if (kind == "cfs") {
+    table.cfs.push_back({words[1], words[2], tableCores(words[3])});
+  } else if (kind == "tree") {
+    table.trees.push_back({words[1], "", "", {}, tableCores(words[2])});
+  } else if (table.trees.empty()) {
+    throw std::runtime_error("a " + kind + " row before any tree");
+  } else if (kind == "cgroup") {
+    table.trees.back().procCgroup += words[1];
+  } else if (kind == "mountinfo") {
+    table.trees.back().mountinfo += words[1];
+  } else {
+    table.trees.back().files[words[1]] = words[2];
+  }
+}
+
+// The table's rows; throws, naming the line, on a line that is no row, and
+// on a table without rows of each kind, whose tests would check nothing.
 LimitTable readLimitTable() {
   std::ifstream in(TRELVANIC_CPU_LIMITS);
   if (!in) throw std::runtime_error("cannot read " TRELVANIC_CPU_LIMITS);
   LimitTable table;
+  std::size_t number = 0;
   for (std::string line; std::getline(in, line);) {
+    ++number;
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
-    const std::vector<std::string> words = tableWords(line);
-    const std::string& kind = words[0];
-    const std::size_t fields = words.size() - 1;
-    const bool inTree = !table.trees.empty();
-    if (kind == "cpu.max" && fields == 2) {
-      table.cpuMax.push_back({words[1], tableCores(words[2])});
-    } else if (kind == "cfs" && fields == 3) {
-      table.cfs.push_back({words[1], words[2], tableCores(words[3])});
-    } else if (kind == "tree" && fields == 2) {
-      table.trees.push_back({words[1], "", "", {}, tableCores(words[2])});
-    } else if (kind == "cgroup" && fields == 1 && inTree) {
-      table.trees.back().procCgroup += words[1];
-    } else if (kind == "mountinfo" && fields == 1 && inTree) {
-      table.trees.back().mountinfo += words[1];
-    } else if (kind == "file" && fields == 2 && inTree) {
-      table.trees.back().files[words[1]] = words[2];
-    } else {
-      throw std::runtime_error("not a line of " TRELVANIC_CPU_LIMITS ": " + line);
+    try {
+      addRow(table, tableWords(line));
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error(TRELVANIC_CPU_LIMITS ":" + std::to_string(number) + ": " + error.what() + ": " + line);
     }
+  }
+  for (const auto& [kind, rows] : {std::pair{"cpu.max", table.cpuMax.size()}, std::pair{"cfs", table.cfs.size()},
+                                   std::pair{"tree", table.trees.size()}}) {
+    if (rows == 0) throw std::runtime_error(TRELVANIC_CPU_LIMITS ": no " + std::string(kind) + " rows");
   }
   return table;
 }

@@ -15,15 +15,19 @@ pytest.register_assert_rewrite("shared")
 
 @pytest.fixture
 def run_python():
-    """Runs a script in a fresh interpreter, which finds this directory's
-    modules (shared.py) on its path; returns (stdout, the JSON the script
-    printed as the last line of stderr)."""
+    """Runs a script in a fresh interpreter, without the variables named in
+    env_drop and with those of env_extra; returns (stdout, the JSON the script
+    printed as the last line of stderr). Its path holds a PYTHONPATH given in
+    env_extra first, then this directory, whose modules (shared.py) it finds,
+    then the PYTHONPATH it inherits."""
 
     def run(script, env_extra=None, env_drop=()):
         env = {key: value for key, value in os.environ.items() if key not in env_drop}
+        extra = dict(env_extra or {})
         here = os.path.dirname(os.path.abspath(__file__))
-        env["PYTHONPATH"] = os.pathsep.join(filter(None, [here, env.get("PYTHONPATH")]))
-        env.update(env_extra or {})
+        paths = [extra.pop("PYTHONPATH", None), here, env.get("PYTHONPATH")]
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, paths))
+        env.update(extra)
         completed = subprocess.run(
             [sys.executable, "-c", textwrap.dedent(script)],
             env=env,

@@ -10,7 +10,8 @@ import pytest
 
 from shared import cfs_cpus, cgroup_quota_cpus, cpu_max_cpus
 
-TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "fixtures", "cpu_limits.txt")
+TABLE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "fixtures",
+                                     "cpu_limits.txt"))
 
 # A word of the table: in double quotes, with backslash escapes, or without
 # blanks and quotes; a blank or the end of the line after it.
@@ -25,7 +26,7 @@ def words(line):
     while line[at:].strip():
         word = WORD.match(line, at)
         if word is None:
-            raise ValueError("{}: not a word at {!r}".format(TABLE, line[at:]))
+            raise ValueError("not a word at {!r}".format(line[at:]))
         quoted, bare = word.groups()
         found.append(bare if quoted is None else
                      re.sub(r"\\(.)", lambda escape: ESCAPES.get(escape[1], escape[1]), quoted))
@@ -34,36 +35,62 @@ def words(line):
 
 
 def table_cores(word):
-    return None if word == "none" else int(word)
+    """None for none, or a count of cores in decimal digits alone: no sign,
+    blank, underscore or other digits than 0-9, which int() would let through."""
+    if word == "none":
+        return None
+    if not re.fullmatch("[0-9]+", word):
+        raise ValueError("not a number of cores: {!r}".format(word))
+    return int(word)
+
+
+# The number of words after each kind of row.
+FIELDS = {"cpu.max": 2, "cfs": 3, "tree": 2, "cgroup": 1, "mountinfo": 1, "file": 2}
+
+
+def add_row(words, cpu_max, cfs, trees):
+    kind, *fields = words
+    if kind not in FIELDS:
+        raise ValueError("no kind of row: {}".format(kind))
+    if len(fields) != FIELDS[kind]:
+        raise ValueError("{} words after {}, not {}".format(len(fields), kind, FIELDS[kind]))
+    if kind == "cpu.max":
+        text, limit = fields
+        cpu_max.append((text, table_cores(limit)))
+    elif kind == "cfs":
+        quota, period, limit = fields
+        cfs.append((quota, period, table_cores(limit)))
+    elif kind == "tree":
+        name, limit = fields
+        trees.append(Tree(name, [], [], {}, table_cores(limit)))
+    elif not trees:
+        raise ValueError("a {} row before any tree".format(kind))
+    elif kind == "cgroup":
+        trees[-1].proc_cgroup.extend(fields)
+    elif kind == "mountinfo":
+        trees[-1].mountinfo.extend(fields)
+    else:
+        path, text = fields
+        trees[-1].files[path] = text
 
 
 def read_table():
     """The cpu.max cases (text, cores), the cfs cases (quota, period, cores)
-    and the trees."""
+    and the trees. Raises, naming the line, on a line that is no row, and on
+    a table without rows of each kind, whose tests would check nothing (a
+    parameter list left empty only skips)."""
     cpu_max, cfs, trees = [], [], []
     with open(TABLE) as lines:
-        for line in lines:
+        for number, line in enumerate(lines, 1):
             if not line.strip() or line.lstrip().startswith("#"):
                 continue
-            kind, *fields = words(line)
-            if kind == "cpu.max":
-                text, limit = fields
-                cpu_max.append((text, table_cores(limit)))
-            elif kind == "cfs":
-                quota, period, limit = fields
-                cfs.append((quota, period, table_cores(limit)))
-            elif kind == "tree":
-                name, limit = fields
-                trees.append(Tree(name, [], [], {}, table_cores(limit)))
-            elif kind == "cgroup":
-                trees[-1].proc_cgroup.extend(fields)
-            elif kind == "mountinfo":
-                trees[-1].mountinfo.extend(fields)
-            elif kind == "file":
-                path, text = fields
-                trees[-1].files[path] = text
-            else:
-                raise ValueError("{}: not a line of the table: {!r}".format(TABLE, line))
+            try:
+                add_row(words(line), cpu_max, cfs, trees)
+            except ValueError as error:
+                raise ValueError("{}:{}: {}: {!r}".format(TABLE, number, error, line)) from None
+    for kind, rows in (("cpu.max", cpu_max), ("cfs", cfs), ("tree", trees)):
+        if not rows:
+            raise ValueError("{}: no {} rows".format(TABLE, kind))
     return cpu_max, cfs, trees
 
 

@@ -5,7 +5,7 @@ The call exports the bytearray's buffer and holds the interpreter lock from
 start to end, which stops a resize but not a write: a thread that released
 the lock can still write into the bytes. Here that thread is blocked in
 os.readv on a pipe, one byte into each of the lead bytes of the last
-characters before the token scan's chunk ends (each 16 KiB boundary moved
+characters before the token scan's chunk ends (each chunk boundary moved
 back to a character start, as the scan moves it, and the text's end). A
 feeder process, which needs nothing of this process's lock, sleeps a given
 delay on each start signal and then writes as many 0xF0 bytes into the pipe
@@ -33,10 +33,15 @@ that run:
 
 Another build's module is tried by putting the directory of its
 trelvanic*.so first on PYTHONPATH.
+
+The chunk size and the size from which the scan goes in chunks are read from
+the kTokenScan line of engine/detect.cpp in this checkout, so the positions
+follow the engine's; a line this file cannot read stops it at import.
 """
 
 import argparse
 import os
+import re
 import signal
 import statistics
 import struct
@@ -47,7 +52,25 @@ import time
 
 from shared import CJK_TEXT, INVALID_UTF8, assert_well_formed
 
-CHUNK_BYTES = 16 << 10  # the token scan's chunks on a text of 256 KiB or more
+ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), os.pardir, os.pardir))
+DETECT_CPP = os.path.join(ROOT, "engine", "detect.cpp")
+
+
+def token_scan_pieces():
+    """(parallelFrom, pieceBytes) of kTokenScan in engine/detect.cpp: a text
+    of at least parallelFrom bytes is scanned in chunks of pieceBytes."""
+    kib = r"std::size_t\{(\d+)\}\s*<<\s*10"
+    line = re.compile(r"^\s*constexpr\s+StepPieces\s+kTokenScan\s*\{\s*" + kib + r"\s*,\s*" + kib + r"\s*,", re.M)
+    with open(DETECT_CPP) as source:
+        found = line.findall(source.read())
+    if len(found) != 1:
+        form = "constexpr StepPieces kTokenScan{std::size_t{KIB} << 10, std::size_t{KIB} << 10, ...};"
+        raise RuntimeError("{}: {} lines of the form {!r}, where one was expected; the token scan's chunk "
+                           "positions are read from it".format(DETECT_CPP, len(found), form))
+    return tuple(int(kibibytes) << 10 for kibibytes in found[0])
+
+
+PARALLEL_FROM, CHUNK_BYTES = token_scan_pieces()
 IOV_MAX = 1024  # buffers one os.readv takes
 MEASURED_CALLS = 5
 
@@ -119,6 +142,9 @@ def outcomes(megabytes, delays=12, last_kib=0, cpu=None, only=None):
         os.sched_setaffinity(0, {cpu})  # before any thread is started, so every thread inherits it
     unit = CJK_TEXT.encode()
     original = unit * (int(megabytes * 1024 * 1024) // len(unit))
+    if len(original) < PARALLEL_FROM:
+        raise ValueError("a text of {:,} bytes is scanned whole: chunks begin at {:,} bytes".format(
+            len(original), PARALLEL_FROM))
     text = bytearray(original)
     positions = chunk_ends(text, last_kib * 1024)
     buffers = [memoryview(text)[position:position + 1] for position in positions]
@@ -134,8 +160,11 @@ def outcomes(megabytes, delays=12, last_kib=0, cpu=None, only=None):
         trelvanic.ostrevik(text)
         durations.append(time.perf_counter() - start)
     call = statistics.median(durations)
+    module = os.path.realpath(trelvanic.__file__)
+    if module.startswith(ROOT + os.sep):
+        module = os.path.relpath(module, ROOT)  # the output tells no checkout's own location
     print("{}\n{:,} bytes, {} positions from {:,}, CPUs {}; unperturbed call {:.2f} ms".format(
-        trelvanic.__file__, len(text), len(positions), positions[0], sorted(os.sched_getaffinity(0)),
+        module, len(text), len(positions), positions[0], sorted(os.sched_getaffinity(0)),
         call * 1e3), flush=True)
 
     fractions = [1.1 * index / max(delays - 1, 1) for index in range(delays)]
