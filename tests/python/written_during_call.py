@@ -182,7 +182,9 @@ def outcomes(megabytes, delays=12, last_kib=0, cpu=None, only=None):
                     return
                 got[0] += count
 
-        reader = threading.Thread(target=read)
+        # A daemon: should this process fail before the feeder writes (its
+        # output closed, say), the blocked reader does not keep it from ending.
+        reader = threading.Thread(target=read, daemon=True)
         reader.start()
         time.sleep(0.01)  # the reader blocks in os.readv, without the lock
         print("delay {:8.2f} ms ({:.2f} of the call):".format(fraction * call * 1e3, fraction), end=" ", flush=True)
