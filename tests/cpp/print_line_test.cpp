@@ -109,6 +109,7 @@ bool inWritev(pid_t thread) {
 }
 
 TEST(PrintLine, ALineInterruptedBySignalsIsWrittenWhole) {
+  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "the kernel does not tell a thread's system call";
   const InterruptingSignal signal;
   PipeOnStdout pipe;
   pipe.fill();
